@@ -1,0 +1,1 @@
+#include "platform/Authorization.h"
