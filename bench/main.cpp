@@ -34,7 +34,7 @@
 namespace {
 
 const QString SystemFolder =
-    QStringLiteral("volume/Library/Printers/PPDs/Contents/Resources/en.lproj");
+    QStringLiteral("volume/usr/share/cups/model");
 constexpr qint64 MB = qint64(1) << 20;
 // Repetitions of each timed run, taken in turn with the alternative; the median counts.
 constexpr int Rounds = 5;

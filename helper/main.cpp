@@ -29,7 +29,7 @@ namespace {
 const char* const CopyTool = "/bin/cp";
 const char* const CopyOptions = "-fp";
 // Where a destination may lie: the system PPD folder, at the root or in a test's volume.
-const std::string PPDFolderEnd = "/Library/Printers/PPDs/Contents/Resources/en.lproj";
+const std::string PPDFolderEnd = "/usr/share/cups/model";
 
 constexpr int ChannelIn = STDIN_FILENO;
 constexpr int ChannelOut = STDOUT_FILENO;

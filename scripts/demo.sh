@@ -26,7 +26,7 @@ else
   as_root=(sudo)
   ln -s "$volume" "$demo/volume"
 fi
-system="$volume/Library/Printers/PPDs/Contents/Resources/en.lproj"
+system="$volume/usr/share/cups/model"
 "${as_root[@]}" rm -rf "$volume"
 "${as_root[@]}" mkdir -p "$system"
 "${as_root[@]}" cp -p "${samples[0]}" "$system/"

@@ -16,9 +16,9 @@ FolderItem Window1::sourceFolder()
 FolderItem Window1::PPDfolder()
 {
     const FolderItem bootVolume = framework::Volume(0);
-    const QStringList names = {QStringLiteral("Library"),   QStringLiteral("Printers"),
-                               QStringLiteral("PPDs"),      QStringLiteral("Contents"),
-                               QStringLiteral("Resources"), QStringLiteral("en.lproj")};
+    // CUPS's model folder: the one its driver lister reads on Linux.
+    const QStringList names = {QStringLiteral("usr"), QStringLiteral("share"),
+                               QStringLiteral("cups"), QStringLiteral("model")};
     return Path::descendant(bootVolume, names);
 }
 

@@ -14,7 +14,7 @@ import tempfile
 import time
 import unittest
 
-SYSTEM_FOLDER = os.path.join("Library", "Printers", "PPDs", "Contents", "Resources", "en.lproj")
+SYSTEM_FOLDER = os.path.join("usr", "share", "cups", "model")
 
 
 def wait_for(predicate, timeout=15.0, interval=0.05, what="condition"):

@@ -128,7 +128,7 @@ class InstallTest(unittest.TestCase):
             "Fatal installer error: the input PPDs folder contained no PPD files. "
             "No PPDs were installed."])
         # No system folder.
-        os.rename(os.path.join(app.volume, "Library"), os.path.join(app.volume, "Gone"))
+        os.rename(os.path.join(app.volume, "usr"), os.path.join(app.volume, "Gone"))
         self.press_install()
         self.assertEqual(dismiss_message_box(app), [
             "Fatal installer error: the OS X PPDs folder was not found. "

@@ -57,7 +57,7 @@ private:
     }
     QString ppdFolder() const
     {
-        return path("volume/Library/Printers/PPDs/Contents/Resources/en.lproj");
+        return path("volume/usr/share/cups/model");
     }
 
     QTemporaryDir m_dir;
@@ -86,7 +86,7 @@ void TestOSXFileToolsBasic::carbonName_data()
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("name");
     QTest::newRow("file")
-        << "volume/Library/Printers/PPDs/Contents/Resources/en.lproj/installed.ppd"
+        << "volume/usr/share/cups/model/installed.ppd"
         << "installed.ppd";
     QTest::newRow("folder") << "volume/Library/Printers"
                             << "Printers";
@@ -109,7 +109,7 @@ void TestOSXFileToolsBasic::unixPathOnTheSandboxVolume_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("expected");
-    const QString ppds = "volume/Library/Printers/PPDs/Contents/Resources/en.lproj";
+    const QString ppds = "volume/usr/share/cups/model";
     QTest::newRow("system PPD folder, no trailing slash") << ppds << ppds;
     QTest::newRow("installed PPD") << ppds + "/installed.ppd" << ppds + "/installed.ppd";
     QTest::newRow("PPD not yet installed") << ppds + "/new one.ppd" << ppds + "/new one.ppd";

@@ -44,7 +44,7 @@ private:
     QString sourcePath(const QString& name) const { return path("app/PPDs/" + name); }
     QString destinationPath(const QString& name) const
     {
-        return path("volume/Library/Printers/PPDs/Contents/Resources/en.lproj/" + name);
+        return path("volume/usr/share/cups/model/" + name);
     }
     void make(const QString& at, const QByteArray& how);
 

@@ -299,14 +299,11 @@ void TestDiscovery::systemPPDFolder_data()
     QTest::addColumn<QString>("made"); // below the boot volume
     QTest::addColumn<bool>("nil");
     QTest::addColumn<bool>("exists");
-    QTest::newRow("all there") << "Library/Printers/PPDs/Contents/Resources/en.lproj/" << false
-                               << true;
-    QTest::newRow("en.lproj missing")
-        << "Library/Printers/PPDs/Contents/Resources/" << false << false;
+    QTest::newRow("all there") << "usr/share/cups/model/" << false << true;
+    QTest::newRow("model missing") << "usr/share/cups/" << false << false;
     QTest::newRow("nothing there") << "" << false << false;
-    QTest::newRow("Printers is a file") << "Library/Printers" << true << false;
-    QTest::newRow("en.lproj is a file")
-        << "Library/Printers/PPDs/Contents/Resources/en.lproj" << false << true;
+    QTest::newRow("share is a file") << "usr/share" << true << false;
+    QTest::newRow("model is a file") << "usr/share/cups/model" << false << true;
 }
 
 void TestDiscovery::systemPPDFolder()
@@ -324,7 +321,7 @@ void TestDiscovery::systemPPDFolder()
     if (!nil) {
         QCOMPARE(folder.Exists(), exists);
         QCOMPARE(folder.nativePath(),
-                 path("volume/Library/Printers/PPDs/Contents/Resources/en.lproj"));
+                 path("volume/usr/share/cups/model"));
     }
     QVERIFY(Window1::accessor()->sourceFolder().samePath(FolderItem::fromNativePath(ppds())));
 }

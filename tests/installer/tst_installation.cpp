@@ -64,7 +64,7 @@ class TestInstallation : public QObject
     QString volume() const { return m_folder->path() + QStringLiteral("/volume"); }
     QString system() const
     {
-        return volume() + QStringLiteral("/Library/Printers/PPDs/Contents/Resources/en.lproj");
+        return volume() + QStringLiteral("/usr/share/cups/model");
     }
 
     static QByteArray log()
@@ -175,7 +175,7 @@ private slots:
         const QByteArray before = log();
         m_boxes.clear();
         QVERIFY(install().isEmpty());
-        QVERIFY(QDir(volume() + QStringLiteral("/Library")).removeRecursively());
+        QVERIFY(QDir(volume() + QStringLiteral("/usr")).removeRecursively());
         QVERIFY(install().isEmpty());
         QVERIFY(QDir(ppds()).removeRecursively());
         QVERIFY(install().isEmpty());
@@ -251,8 +251,8 @@ private slots:
         Window1::accessor();
         m_onBox = [&](const QString& text) {
             if (text.startsWith(QStringLiteral("Unable to open "))) {
-                QVERIFY(QDir(volume() + QStringLiteral("/Library")).removeRecursively());
-                writeFile(volume() + QStringLiteral("/Library"), "a file, not a folder");
+                QVERIFY(QDir(volume() + QStringLiteral("/usr")).removeRecursively());
+                writeFile(volume() + QStringLiteral("/usr"), "a file, not a folder");
             }
         };
         QVERIFY(install().isEmpty());

@@ -27,7 +27,7 @@ class TestReveal : public QObject
     QString systemFolder() const
     {
         return m_folder.path() +
-               QStringLiteral("/volume/Library/Printers/PPDs/Contents/Resources/en.lproj");
+               QStringLiteral("/volume/usr/share/cups/model");
     }
 
     void pressShowInFinder()
@@ -103,10 +103,10 @@ private slots:
 
     void missingFolderShowsNothingAndSaysNothing()
     {
-        QVERIFY(QDir(m_folder.path() + QStringLiteral("/volume/Library")).removeRecursively());
+        QVERIFY(QDir(m_folder.path() + QStringLiteral("/volume/usr")).removeRecursively());
         pressShowInFinder(); // the folder is missing: the script finds nothing to show
-        // "Library" as a file: no folder item can be formed below it.
-        testsupport::writeFile(m_folder.path() + QStringLiteral("/volume/Library"), "not a folder");
+        // "usr" as a file: no folder item can be formed below it.
+        testsupport::writeFile(m_folder.path() + QStringLiteral("/volume/usr"), "not a folder");
         QVERIFY(Window1::accessor()->PPDfolder().isNil());
         pressShowInFinder();
         QVERIFY(m_shown.isEmpty());

@@ -25,7 +25,7 @@ public:
     AllowedCopy()
     {
         m_folder = m_dir.filePath(
-            QStringLiteral("volume/Library/Printers/PPDs/Contents/Resources/en.lproj"));
+            QStringLiteral("volume/usr/share/cups/model"));
         QDir().mkpath(m_folder);
         m_source = m_dir.filePath(QStringLiteral("source.ppd"));
         QFile file(m_source);
