@@ -1,94 +1,30 @@
 // The privileged helper. pkexec starts it as root with its control channel as standard
-// input and output. It runs one command for the program, the copy of a PPD into a system
-// PPD folder, and ends when the channel ends: when the program frees its authorization,
-// exits or crashes. It trusts nothing it is sent: the command must have exactly the shape
-// of that copy, its destination must lie in a folder that nobody but root (or the helper's
-// own user) can change, and every argument goes to the tool as given, with no shell.
+// input and output. It carries out one command for the program, the copy of a PPD into
+// the system PPD folder, with our own safe copy and never with a tool it starts. It trusts
+// nothing it is sent, and it ends when the channel ends or the program that started it
+// ends, however that happens.
 
 #include "platform/HelperProtocol.h"
-#include "platform/SpawnSetup.h"
+#include "platform/PrivilegedCopy.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <poll.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-// The one command this helper runs with rights: CopyTool CopyOptions SOURCE DESTINATION.
-const char* const CopyTool = "/bin/cp";
-const char* const CopyOptions = "-fp";
-// Where a destination may lie: the system PPD folder, at the root or in a test's volume.
-const std::string PPDFolderEnd = "/usr/share/cups/model";
 
 constexpr int ChannelIn = STDIN_FILENO;
 constexpr int ChannelOut = STDOUT_FILENO;
-
-bool endsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// Whether nobody but root or this helper's user can change what the folder and every folder
-// above it hold: otherwise a link could be put in the destination's place between the check
-// and the copy. A sticky folder (such as /tmp) is safe for entries others do not own.
-bool folderChainIsSafe(std::string folder)
-{
-    for (;;) {
-        struct stat status;
-        if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-            return false;
-        if (status.st_uid != 0 && status.st_uid != ::geteuid())
-            return false;
-        if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
-            return false;
-        if (folder == "/")
-            return true;
-        const size_t slash = folder.rfind('/');
-        folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
-    }
-}
-
-// Whether the command is the copy of a regular file into a safe PPD folder; if so, gives
-// the destination as it was checked (its folder resolved), which is what the tool gets.
-bool allowed(const std::vector<std::string>& command, std::string& checkedDestination)
-{
-    if (command.size() != 4 || command[0] != CopyTool || command[1] != CopyOptions)
-        return false;
-    const std::string& source = command[2];
-    const std::string& destination = command[3];
-    struct stat status;
-    if (source.empty() || source.front() != '/' || destination.empty() ||
-        destination.front() != '/' || ::stat(source.c_str(), &status) != 0 ||
-        !S_ISREG(status.st_mode))
-        return false;
-    const size_t slash = destination.rfind('/');
-    const std::string name = destination.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    char* resolved = ::realpath(slash == 0 ? "/" : destination.substr(0, slash).c_str(), nullptr);
-    if (!resolved)
-        return false;
-    const std::string folder = resolved;
-    std::free(resolved);
-    if (!endsWith(folder, PPDFolderEnd) || !folderChainIsSafe(folder))
-        return false;
-    // A new file, or a plain file to replace: never through a link or into a folder.
-    checkedDestination = folder + "/" + name;
-    return ::lstat(checkedDestination.c_str(), &status) != 0 ? errno == ENOENT
-                                                             : S_ISREG(status.st_mode);
-}
 
 struct Request
 {
@@ -158,45 +94,35 @@ Received receive(Request& request)
     return Received::Request;
 }
 
-// Starts the tool on its end of the socket pair as its standard input, output and error,
-// with the signals as a fresh process has them. Returns 0 or the errno of the start.
-int start(const Request& request)
+// Ends this process as soon as the program that started it has ended, whatever this
+// process is doing then: another process holding a copy of the channel must not keep a
+// root helper alive. pkexec replaced itself by us, so our parent is that program.
+void endWithTheProgram()
 {
-    if (request.toolEnd < 0)
-        return EBADF;
-    std::string destination;
-    if (!allowed(request.strings, destination))
-        return EPERM;
-    std::vector<std::string> command = request.strings;
-    command.back() = destination;
-
-    std::vector<char*> argv;
-    for (const std::string& text : command)
-        argv.push_back(const_cast<char*>(text.c_str()));
-    argv.push_back(nullptr);
-
-    const SpawnSetup setup(request.toolEnd, request.toolEnd, request.toolEnd);
-    pid_t pid;
-    const int result =
-        ::posix_spawn(&pid, argv.front(), &setup.actions, &setup.attributes, argv.data(), environ);
-    return result;
+    const pid_t program = ::getppid();
+    const int watched = int(::syscall(SYS_pidfd_open, program, 0));
+    // Gone already (we were handed to another parent), or no way to watch it.
+    if (watched < 0 || ::getppid() != program)
+        std::_Exit(1);
+    std::thread([watched] {
+        pollfd ended{watched, POLLIN, 0};
+        while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
+        }
+        std::_Exit(0);
+    }).detach();
 }
 
 } // namespace
 
 int main()
 {
-    // The channel's end is the usual way out; this covers a parent that dies while the
-    // channel is somehow held open elsewhere.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    // Started tools are reaped by the system; a program gone away must not kill us
-    // half-way through an answer.
-    ::signal(SIGCHLD, SIG_IGN);
+    // A program gone away must not kill us half-way through an answer.
     ::signal(SIGPIPE, SIG_IGN);
 
     struct stat channel;
     if (::fstat(ChannelIn, &channel) != 0 || !S_ISSOCK(channel.st_mode))
         return 2;
+    endWithTheProgram();
 
     // Standard error was pkexec's, for its messages to the program; we have nothing to add.
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -204,6 +130,8 @@ int main()
         ::dup2(null, STDERR_FILENO);
         ::close(null);
     }
+    // pkexec says who asked; the copy reads the source with that user's rights.
+    const privilegedcopy::Asker asker = privilegedcopy::askerOf(std::getenv("PKEXEC_UID"));
 
     const uint32_t ready = helperprotocol::Ready;
     if (!helperprotocol::sendAll(ChannelOut, &ready, sizeof ready))
@@ -217,8 +145,11 @@ int main()
                 ::close(request.toolEnd);
             return received == Received::End ? 0 : 1;
         }
-        const int32_t answer = start(request);
-        ::close(request.toolEnd);
+        const int32_t answer = request.toolEnd < 0
+                                   ? EBADF
+                                   : privilegedcopy::run(request.strings, asker, request.toolEnd);
+        if (request.toolEnd >= 0)
+            ::close(request.toolEnd);
         if (!helperprotocol::sendAll(ChannelOut, &answer, sizeof answer))
             return 1;
     }

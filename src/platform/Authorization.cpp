@@ -2,6 +2,7 @@
 
 #include "platform/HelperProtocol.h"
 #include "platform/PlatformTestApi.h"
+#include "platform/PrivilegedCopy.h"
 #include "platform/SpawnSetup.h"
 
 #include <QFile>
@@ -51,10 +52,11 @@ QString s_pkexecPath;
 QString s_helperPath;
 bool s_forceUnprivileged = false;
 std::optional<OSStatus> s_createFailure;
+platform::test::ToolRunner s_toolRunner;
 int s_created = 0;
 
-// Tools started directly are our children; nobody waits for them, so they are reaped here
-// whenever the calls run, and never pile up as zombies.
+// Helpers that did not end at once are our children still; nobody else waits for them, so
+// they are reaped here whenever the calls run, and never pile up as zombies.
 std::vector<pid_t> s_unreaped;
 
 void reapFinished()
@@ -288,19 +290,16 @@ OSStatus executeThroughHelper(AuthorizationOpaqueRef& ref, int toolEnd, const ch
     return answer == 0 ? errAuthorizationSuccess : errAuthorizationToolExecuteFailure;
 }
 
+// As root the program carries the copy out itself, the same way the helper does; it runs
+// no tool, and no other command.
 OSStatus executeDirectly(int toolEnd, const char* path, char* const* arguments)
 {
-    std::vector<char*> argv{const_cast<char*>(path)};
+    std::vector<std::string> command{path};
     for (char* const* argument = arguments; argument && *argument; ++argument)
-        argv.push_back(*argument);
-    argv.push_back(nullptr);
-
-    pid_t pid = -1;
-    SpawnSetup setup(toolEnd, toolEnd, toolEnd);
-    if (::posix_spawn(&pid, path, &setup.actions, &setup.attributes, argv.data(), environ) != 0)
-        return errAuthorizationToolExecuteFailure;
-    s_unreaped.push_back(pid);
-    return errAuthorizationSuccess;
+        command.emplace_back(*argument);
+    const privilegedcopy::Asker asker{::getuid(), ::getgid()};
+    return privilegedcopy::run(command, asker, toolEnd) == 0 ? errAuthorizationSuccess
+                                                             : errAuthorizationToolExecuteFailure;
 }
 
 } // namespace
@@ -336,7 +335,7 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
         return errAuthorizationInvalidFlags;
 
     const bool direct = privileged();
-    if (!direct && authorization->control < 0) {
+    if (!s_toolRunner && !direct && authorization->control < 0) {
         const OSStatus started = startHelper(*authorization);
         if (started != errAuthorizationSuccess)
             return started;
@@ -346,8 +345,9 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return errAuthorizationToolEnvironmentError;
     const OSStatus status =
-        direct ? executeDirectly(pair[1], pathToTool, arguments)
-               : executeThroughHelper(*authorization, pair[1], pathToTool, arguments);
+        s_toolRunner ? s_toolRunner(pair[1], pathToTool, arguments)
+        : direct     ? executeDirectly(pair[1], pathToTool, arguments)
+                     : executeThroughHelper(*authorization, pair[1], pathToTool, arguments);
     // The tool (or the helper) holds its end now; ours would keep the stream from ending.
     ::close(pair[1]);
     if (status != errAuthorizationSuccess) {
@@ -385,6 +385,11 @@ void setHelperPath(const QString& path)
 void setForceUnprivileged(bool force)
 {
     s_forceUnprivileged = force;
+}
+
+void setToolRunner(ToolRunner runner)
+{
+    s_toolRunner = std::move(runner);
 }
 
 void failNextAuthorizationCreate(OSStatus status)

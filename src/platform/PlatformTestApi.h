@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace platform::test {
@@ -26,6 +27,11 @@ void setPkexecPath(const QString& path);
 void setHelperPath(const QString& path);
 // Take the road of an ordinary user (through pkexec and the helper) even as root.
 void setForceUnprivileged(bool force);
+// Runs a tool in place of both roads (the copy as root, the helper through pkexec), so
+// that what lies above can be tested with any tool and without rights. It starts the tool
+// on the given end of the stream and returns its status; empty restores the real roads.
+using ToolRunner = std::function<OSStatus(int toolEnd, const char* path, char* const* arguments)>;
+void setToolRunner(ToolRunner runner);
 // The status the next AuthorizationCreate returns instead of making a reference.
 void failNextAuthorizationCreate(OSStatus status);
 // How many references AuthorizationCreate has made.

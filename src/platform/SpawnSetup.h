@@ -1,6 +1,6 @@
 #pragma once
 
-// How the program and its helper start a child: plain C++, shared by both.
+// How the program starts a child: plain C++.
 
 #include <csignal>
 #include <spawn.h>

@@ -145,7 +145,7 @@ class InstallTest(unittest.TestCase):
         app.add_ppd("fits.ppd")
         app.add_ppd("too big.ppd", b"*PPD-Adobe: \"4.3\"\n" + b"*% padding\n" * 40000)
         app.add_ppd("folder.ppd")
-        tiny = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", app.system],
+        tiny = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0755", "tmpfs", app.system],
                               capture_output=True)
         if tiny.returncode != 0:
             self.skipTest("cannot mount a small file system here: %s" % tiny.stderr)

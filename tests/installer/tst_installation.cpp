@@ -62,10 +62,7 @@ class TestInstallation : public QObject
 
     QString ppds() const { return m_folder->path() + QStringLiteral("/PPDs"); }
     QString volume() const { return m_folder->path() + QStringLiteral("/volume"); }
-    QString system() const
-    {
-        return volume() + QStringLiteral("/usr/share/cups/model");
-    }
+    QString system() const { return volume() + QStringLiteral("/usr/share/cups/model"); }
 
     static QByteArray log()
     {
@@ -277,8 +274,10 @@ private slots:
     void readOnlySystemFolder()
     {
         writeFile(ppds() + QStringLiteral("/a.ppd"), ppd("New A"));
-        if (::geteuid() != 0 || !mount({QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                        QStringLiteral("tmpfs"), system()}))
+        // A fresh tmpfs is writable by all, which the copy refuses; only root may write here.
+        if (::geteuid() != 0 ||
+            !mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                    QStringLiteral("mode=0755"), QStringLiteral("tmpfs"), system()}))
             QSKIP("mounting a file system needs root here");
         writeFile(system() + QStringLiteral("/a.ppd"), ppd("Old A"));
         const bool readOnly = mount({QStringLiteral("-o"), QStringLiteral("remount,ro"), system()});

@@ -4,6 +4,7 @@
 // watch the tool's stream and the helper's process without reading from them.
 
 #include "platform/PlatformTestApi.h"
+#include "platform/SpawnSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +12,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace privtest {
 
@@ -24,8 +32,7 @@ class AllowedCopy
 public:
     AllowedCopy()
     {
-        m_folder = m_dir.filePath(
-            QStringLiteral("volume/usr/share/cups/model"));
+        m_folder = m_dir.filePath(QStringLiteral("volume/usr/share/cups/model"));
         QDir().mkpath(m_folder);
         m_source = m_dir.filePath(QStringLiteral("source.ppd"));
         QFile file(m_source);
@@ -50,6 +57,44 @@ private:
     QString m_source;
 };
 
+// While it lives, every execute starts its tool as a plain child of the test, in place of
+// the privileged copy and the helper: the layers above are tested with any tool, as any
+// user. Tools still running when it goes are killed and reaped.
+class ToolsRunDirectly
+{
+public:
+    ToolsRunDirectly()
+    {
+        platform::test::setToolRunner(
+            [children = m_children](int toolEnd, const char* path, char* const* arguments) {
+                std::vector<char*> argv{const_cast<char*>(path)};
+                for (char* const* argument = arguments; argument && *argument; ++argument)
+                    argv.push_back(*argument);
+                argv.push_back(nullptr);
+                const SpawnSetup setup(toolEnd, toolEnd, toolEnd);
+                pid_t pid = -1;
+                if (::posix_spawn(&pid, path, &setup.actions, &setup.attributes, argv.data(),
+                                  environ) != 0)
+                    return OSStatus(errAuthorizationToolExecuteFailure);
+                children->push_back(pid);
+                return OSStatus(errAuthorizationSuccess);
+            });
+    }
+    ~ToolsRunDirectly()
+    {
+        platform::test::setToolRunner({});
+        for (const pid_t pid : *m_children) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    ToolsRunDirectly(const ToolsRunDirectly&) = delete;
+    ToolsRunDirectly& operator=(const ToolsRunDirectly&) = delete;
+
+private:
+    std::shared_ptr<std::vector<pid_t>> m_children = std::make_shared<std::vector<pid_t>>();
+};
+
 // While it lives, the unprivileged road is taken with the script in place of pkexec and
 // the helper from the build tree.
 class FakePkexec
@@ -60,6 +105,7 @@ public:
         m_log = m_dir.filePath(QStringLiteral("pkexec.log"));
         qputenv("FAKE_PKEXEC_LOG", QFile::encodeName(m_log));
         setMode(mode);
+        platform::test::setToolRunner({});
         platform::test::setPkexecPath(QStringLiteral(PPD_FAKE_PKEXEC));
         platform::test::setHelperPath(QStringLiteral(PPD_HELPER_PATH));
         platform::test::setForceUnprivileged(true);

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Plays pkexec for the tests. FAKE_PKEXEC_MODE says how the user answers the dialog; each
 # call is recorded in FAKE_PKEXEC_LOG with its process id, which the helper keeps when it
-# is started in its place.
+# is started in its place. FAKE_PKEXEC_UID is the user who asks, the caller by default.
 printf '%s %s\n' "$$" "$*" >>"$FAKE_PKEXEC_LOG"
 case "$FAKE_PKEXEC_MODE" in
 grant)
-  exec "$@"
+  # pkexec tells the program it starts who asked; a test may act as another user.
+  PKEXEC_UID="${FAKE_PKEXEC_UID:-$(id -u)}" exec "$@"
   ;;
 dismiss)
   echo "Error executing command as another user: Request dismissed" >&2

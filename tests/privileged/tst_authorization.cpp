@@ -143,7 +143,7 @@ private slots:
         const Execution run = execute(ref, "/bin/cp", encoded(copy.arguments()));
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), copy.destination()});
         QCOMPARE(run.status, 0);
-        QVERIFY2(run.output.startsWith("/bin/cp: cannot "), run.output.constData());
+        QVERIFY2(run.output.startsWith("cp: cannot "), run.output.constData());
         QVERIFY2(run.output.contains(QFile::encodeName(copy.destination())),
                  run.output.constData());
         AuthorizationFree(ref, kAuthorizationFlagDestroyRights);
@@ -168,8 +168,6 @@ private slots:
             << "/bin/cp" << (QStringList{"-R"} + shape.arguments().mid(1)) << QString();
         QTest::newRow("relative source")
             << "/bin/cp" << QStringList{"-fp", "source.ppd", "DEST"} << QString();
-        QTest::newRow("a device as source")
-            << "/bin/cp" << QStringList{"-fp", "/dev/zero", "DEST"} << QString();
         QTest::newRow("outside a PPD folder")
             << "/bin/cp" << QStringList{"-fp", "SOURCE", "/etc/x.ppd"} << QString();
         QTest::newRow("a link in the file's place")

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 using privtest::FakePkexec;
@@ -63,13 +64,13 @@ private slots:
 
     void init()
     {
-        if (::geteuid() != 0)
-            QSKIP("tools start directly only as root; the helper's road has its own tests");
+        m_tools.emplace();
         platform::test::setApplicationActive(true);
     }
 
     void cleanup()
     {
+        m_tools.reset();
         platform::test::setApplicationActive(std::nullopt);
         platform::test::clearSetFrontProcessCalls();
     }
@@ -308,6 +309,9 @@ private slots:
         shell.Destructor();
         QVERIFY(!shell.authRef());
     }
+
+private:
+    std::optional<privtest::ToolsRunDirectly> m_tools;
 };
 
 PPD_TEST_MAIN(TestAuthorizationShell)

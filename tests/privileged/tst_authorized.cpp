@@ -12,6 +12,7 @@
 
 #include <QTimer>
 
+#include <optional>
 #include <unistd.h>
 
 using privtest::FakePkexec;
@@ -33,6 +34,7 @@ class TestAuthorized : public QObject
     Q_OBJECT
 
     QTemporaryDir m_folder;
+    std::optional<privtest::ToolsRunDirectly> m_tools;
     testsupport::MessageBoxRecorder m_boxes;
 
     QByteArray logText()
@@ -40,12 +42,6 @@ class TestAuthorized : public QObject
         auto* field = qobject_cast<framework::EditField*>(
             Window1::accessor()->control(QStringLiteral("EditFieldLog")));
         return field ? field->Text() : QByteArray();
-    }
-
-    static void requireRoot()
-    {
-        if (::geteuid() != 0)
-            QSKIP("tools start directly only as root");
     }
 
 private slots:
@@ -59,7 +55,12 @@ private slots:
         QVERIFY(Window1::accessor());
     }
 
-    void init() { m_boxes.clear(); }
+    void init()
+    {
+        m_boxes.clear();
+        m_tools.emplace();
+    }
+    void cleanup() { m_tools.reset(); }
 
     void errorString_data()
     {
@@ -138,7 +139,6 @@ private slots:
 
     void outputComesBackWholeAndReachesTheLog()
     {
-        requireRoot();
         QFETCH(QString, tool);
         QFETCH(QStringList, args);
         QFETCH(QByteArray, output);
@@ -184,7 +184,6 @@ private slots:
     // one's output stays whole.
     void aSecondCommandDuringAWaitIsRefused()
     {
-        requireRoot();
         const QByteArray before = logText();
         QByteArray nested;
         QTimer::singleShot(100, [&nested] {
@@ -205,7 +204,6 @@ private slots:
     // wake-ups, where polling flat out would make many thousands of yields.
     void theWaitSleepsUntilTheToolSpeaks()
     {
-        requireRoot();
         const long yields = framework::test::yieldCount();
         QCOMPARE(Authorized::execPrivileged(QStringLiteral("/bin/sleep"), {"0.5"}), QByteArray());
         const long made = framework::test::yieldCount() - yields;
