@@ -12,11 +12,11 @@
 #include "Fixtures.h"
 #include "Measure.h"
 #include "app/Startup.h"
-#include "framework/Controls.h"
-#include "framework/EventLoop.h"
-#include "framework/FolderItem.h"
-#include "framework/Runtime.h"
-#include "framework/TestApi.h"
+#include "core/EventLoop.h"
+#include "core/FolderItem.h"
+#include "core/Runtime.h"
+#include "core/TestApi.h"
+#include "gui/Controls.h"
 #include "installer/Window1.h"
 #include "installer/debugRoutines.h"
 #include "platform/PlatformTestApi.h"
@@ -33,8 +33,7 @@
 
 namespace {
 
-const QString SystemFolder =
-    QStringLiteral("volume/usr/share/cups/model");
+const QString SystemFolder = QStringLiteral("volume/usr/share/cups/model");
 constexpr qint64 MB = qint64(1) << 20;
 // Repetitions of each timed run, taken in turn with the alternative; the median counts.
 constexpr int Rounds = 5;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Application.h"
+#include "gui/Application.h"
 
 // The application object; everything it does is the framework's.
 class App : public framework::Application

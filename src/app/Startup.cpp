@@ -1,10 +1,10 @@
 #include "app/Startup.h"
 
 #include "app/App.h"
-#include "app/MenuBar1.h"
-#include "framework/NilObjectException.h"
-#include "framework/Runtime.h"
+#include "core/NilObjectException.h"
+#include "core/Runtime.h"
 #include "installer/Window1.h"
+#include "resources/MenuBar1.h"
 #include "resources/Script168.h"
 
 using framework::nonNil;

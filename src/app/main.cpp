@@ -1,5 +1,5 @@
 #include "app/Startup.h"
-#include "framework/FolderItem.h"
+#include "core/FolderItem.h"
 
 int main(int argc, char** argv)
 {

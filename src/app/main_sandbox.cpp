@@ -1,5 +1,5 @@
 #include "app/Startup.h"
-#include "framework/FolderItem.h"
+#include "core/FolderItem.h"
 
 // The same program, installing into the folder "volume" beside it instead of "/".
 int main(int argc, char** argv)

@@ -1,7 +1,7 @@
 #include "fstools/OSXFileToolsBasic.h"
 
-#include "framework/NilObjectException.h"
-#include "framework/Strings.h"
+#include "core/NilObjectException.h"
+#include "core/Strings.h"
 #include "platform/Files.h"
 
 #include <QFile>

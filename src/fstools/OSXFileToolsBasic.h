@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/FolderItem.h"
-#include "framework/MemoryBlock.h"
+#include "core/FolderItem.h"
+#include "core/MemoryBlock.h"
 
 #include <QString>
 

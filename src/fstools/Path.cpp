@@ -1,6 +1,6 @@
 #include "fstools/Path.h"
 
-#include "framework/EventLoop.h"
+#include "core/EventLoop.h"
 
 using framework::FolderItem;
 

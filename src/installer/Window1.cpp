@@ -1,11 +1,13 @@
 #include "installer/Window1.h"
 
-#include "app/MenuBar1.h"
-#include "framework/Controls.h"
-#include "framework/EventLoop.h"
-#include "framework/Keyboard.h"
-#include "framework/Menu.h"
-#include "framework/NilObjectException.h"
+#include "core/EventLoop.h"
+#include "core/NilObjectException.h"
+#include "gui/Controls.h"
+#include "gui/Keyboard.h"
+#include "gui/Menu.h"
+#include "installer/debugRoutines.h"
+#include "privileged/LogSink.h"
+#include "resources/MenuBar1.h"
 #include "resources/Window1Design.h"
 #include "system/scriptreveal.h"
 
@@ -20,6 +22,8 @@ Window1* Window1::accessor()
     if (Window1* existing = framework::Window::find<Window1>())
         return existing;
     auto* window = new Window1;
+    // The privileged tools' output goes to this window's log.
+    Authorized::setLogSink([](const QByteArray& text) { debugRoutines::outputDebugString(text); });
     window->construct();
     return qobject_cast<Window1*>(window);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/FolderItem.h"
-#include "framework/Window.h"
+#include "core/FolderItem.h"
+#include "gui/Window.h"
 
 #include <QList>
 #include <QString>

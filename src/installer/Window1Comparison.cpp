@@ -1,5 +1,5 @@
-#include "framework/EventLoop.h"
-#include "framework/MessageBox.h"
+#include "core/EventLoop.h"
+#include "core/MessageBox.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "fstools/Path.h"
 #include "installer/Window1.h"

@@ -1,7 +1,7 @@
 #include "installer/debugRoutines.h"
 
-#include "framework/Controls.h"
-#include "framework/NilObjectException.h"
+#include "core/NilObjectException.h"
+#include "gui/Controls.h"
 #include "installer/Window1.h"
 
 using framework::nonNil;
@@ -49,7 +49,6 @@ void Window1::reportAnyErrorCode(const QString& context, const framework::Folder
     const int code = item.LastError();
     if (code == 0)
         return;
-    debugRoutines::outputDebugLine(QStringLiteral("error %1 %2 %3")
-                                       .arg(code)
-                                       .arg(context, item.AbsolutePath()));
+    debugRoutines::outputDebugLine(
+        QStringLiteral("error %1 %2 %3").arg(code).arg(context, item.AbsolutePath()));
 }

@@ -247,43 +247,13 @@ OSStatus startHelper(AuthorizationOpaqueRef& ref)
 }
 
 // Asks the helper to start the tool on the given end; -60031 when it will not, or is gone.
-OSStatus executeThroughHelper(AuthorizationOpaqueRef& ref, int toolEnd, const char* path,
-                              char* const* arguments)
+OSStatus executeThroughHelper(AuthorizationOpaqueRef& ref, int toolEnd,
+                              const std::vector<std::string>& command)
 {
-    std::string payload(path);
-    payload.push_back('\0');
-    uint32_t count = 1;
-    for (char* const* argument = arguments; argument && *argument; ++argument, ++count) {
-        payload.append(*argument);
-        payload.push_back('\0');
-    }
-    const helperprotocol::RequestHeader header{helperprotocol::RequestMagic, count,
-                                               uint32_t(payload.size())};
-
-    char control[CMSG_SPACE(sizeof(int))] = {};
-    iovec headerBytes{const_cast<helperprotocol::RequestHeader*>(&header), sizeof header};
-    msghdr message{};
-    message.msg_iov = &headerBytes;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* attached = CMSG_FIRSTHDR(&message);
-    attached->cmsg_level = SOL_SOCKET;
-    attached->cmsg_type = SCM_RIGHTS;
-    attached->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(attached), &toolEnd, sizeof(int));
-
-    ssize_t sent;
-    do {
-        sent = ::sendmsg(ref.control, &message, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    // The header is small enough to go in one piece on a stream socket with room in it;
-    // a helper that has gone shows here or in the answer.
-    bool talking = sent == ssize_t(sizeof header) &&
-                   helperprotocol::sendAll(ref.control, payload.data(), payload.size());
     int32_t answer = 0;
-    talking = talking && helperprotocol::readAll(ref.control, &answer, sizeof answer);
-    if (!talking) {
+    // A helper that has gone shows in the request or in the answer.
+    if (!helperprotocol::sendRequest(ref.control, toolEnd, command) ||
+        !helperprotocol::readAll(ref.control, &answer, sizeof answer)) {
         endHelper(ref);
         return errAuthorizationToolExecuteFailure;
     }
@@ -292,11 +262,8 @@ OSStatus executeThroughHelper(AuthorizationOpaqueRef& ref, int toolEnd, const ch
 
 // As root the program carries the copy out itself, the same way the helper does; it runs
 // no tool, and no other command.
-OSStatus executeDirectly(int toolEnd, const char* path, char* const* arguments)
+OSStatus executeDirectly(int toolEnd, const std::vector<std::string>& command)
 {
-    std::vector<std::string> command{path};
-    for (char* const* argument = arguments; argument && *argument; ++argument)
-        command.emplace_back(*argument);
     const privilegedcopy::Asker asker{::getuid(), ::getgid()};
     return privilegedcopy::run(command, asker, toolEnd) == 0 ? errAuthorizationSuccess
                                                              : errAuthorizationToolExecuteFailure;
@@ -344,10 +311,12 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return errAuthorizationToolEnvironmentError;
-    const OSStatus status =
-        s_toolRunner ? s_toolRunner(pair[1], pathToTool, arguments)
-        : direct     ? executeDirectly(pair[1], pathToTool, arguments)
-                     : executeThroughHelper(*authorization, pair[1], pathToTool, arguments);
+    std::vector<std::string> command{pathToTool};
+    for (char* const* argument = arguments; argument && *argument; ++argument)
+        command.emplace_back(*argument);
+    const OSStatus status = s_toolRunner ? s_toolRunner(pair[1], pathToTool, arguments)
+                            : direct     ? executeDirectly(pair[1], command)
+                                         : executeThroughHelper(*authorization, pair[1], command);
     // The tool (or the helper) holds its end now; ours would keep the stream from ending.
     ::close(pair[1]);
     if (status != errAuthorizationSuccess) {

@@ -8,10 +8,11 @@
 // reference go to that helper and ask nothing. Each execute hands back one end of a
 // socket pair whose other end is the tool's standard input, output and error.
 
+#include "core/MacErrors.h"
+
 #include <cstdint>
 #include <cstdio>
 
-using OSStatus = int32_t;
 using AuthorizationFlags = uint32_t;
 
 struct AuthorizationOpaqueRef;

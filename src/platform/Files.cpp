@@ -1,6 +1,6 @@
 #include "platform/Files.h"
 
-#include "framework/FolderItem.h"
+#include "core/FolderItem.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -29,23 +29,6 @@ struct RefRecord
 static_assert(sizeof(RefRecord) <= sizeof(FSRef));
 
 constexpr uint32_t kRefMagic = 0x50504472; // "PPDr"
-
-OSErr errorOf(int error)
-{
-    switch (error) {
-    case ENOENT:
-        return fnfErr;
-    case ENOTDIR:
-        return dirNFErr;
-    case EACCES:
-    case EPERM:
-        return afpAccessDenied;
-    case ENAMETOOLONG:
-        return bdNamErr;
-    default:
-        return ioErr;
-    }
-}
 
 QByteArray joinPath(const QByteArray& folder, const QByteArray& name)
 {
@@ -138,7 +121,7 @@ OSErr FSMakeFSSpec(int16_t vRefNum, int32_t dirID, const unsigned char* fileName
         return noErr;
     }
     if (errno != ENOENT)
-        return errorOf(errno);
+        return framework::macError(errno);
     std::memcpy(fsSpec, &made, sizeof made);
     return fnfErr;
 }
@@ -156,7 +139,7 @@ OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef)
 
     struct stat status;
     if (::lstat(path.constData(), &status) != 0)
-        return errorOf(errno);
+        return framework::macError(errno);
     const RefRecord record{kRefMagic, fsSpec.vRefNum, framework::files::idOfPath(path),
                            uint64_t(status.st_dev), uint64_t(status.st_ino)};
     FSRef made{};
@@ -186,11 +169,11 @@ OSStatus FSRefMakePath(const FSRef* ref, unsigned char* path, uint32_t maxPathSi
     const bool isRoot = entry == framework::files::volumeRoot(record.vRefNum);
     if (isRoot || entry == "/") {
         if (!realPath(entry, resolved))
-            return errorOf(errno);
+            return framework::macError(errno);
     } else {
         QByteArray folder;
         if (!realPath(parentOf(entry), folder))
-            return errorOf(errno);
+            return framework::macError(errno);
         resolved = joinPath(folder, entry.mid(entry.lastIndexOf('/') + 1));
     }
     if (uint64_t(resolved.size()) + 1 > maxPathSize)

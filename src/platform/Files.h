@@ -8,23 +8,9 @@
 // FSRef refers to an entry that exists. Both are plain records that callers may keep in
 // any buffer at least as large.
 
+#include "core/MacErrors.h"
+
 #include <cstdint>
-
-using OSErr = int16_t;
-using OSStatus = int32_t;
-
-enum : OSErr {
-    noErr = 0,
-    nsvErr = -35, // no such volume
-    ioErr = -36,
-    bdNamErr = -37, // a name that no entry can have
-    fnfErr = -43,   // no such entry
-    paramErr = -50,
-    dirNFErr = -120, // no such folder
-    errFSBadFSRef = -1401,
-    pathTooLongErr = -2110, // the path does not fit in the caller's buffer
-    afpAccessDenied = -5000,
-};
 
 // Names of up to 255 bytes, one more length byte: larger than the classic record, which
 // could not hold the longest Linux names.

@@ -9,12 +9,10 @@
 // helper answers one int32_t: 0 when the tool has started, otherwise the errno of the
 // failed start.
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <sys/socket.h>
-#include <sys/types.h>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace helperprotocol {
 
@@ -33,35 +31,24 @@ constexpr uint32_t MaxStrings = 1024;
 constexpr uint32_t MaxLength = 1u << 20;
 
 // Reads exactly size bytes; false at the end of the channel or on an error.
-inline bool readAll(int fd, void* data, size_t size)
-{
-    auto* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t got = ::read(fd, bytes, size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bytes += got;
-        size -= size_t(got);
-    }
-    return true;
-}
-
+bool readAll(int fd, void* data, size_t size);
 // Sends exactly size bytes over a socket; a peer that has gone is an error, not a signal.
-inline bool sendAll(int fd, const void* data, size_t size)
+bool sendAll(int fd, const void* data, size_t size);
+
+// A request as the helper receives it.
+struct Request
 {
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, bytes, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        bytes += sent;
-        size -= size_t(sent);
-    }
-    return true;
-}
+    int toolEnd = -1;
+    std::vector<std::string> strings; // the tool's path, then its arguments
+};
+
+// The program's side: sends the strings with the tool's end attached; false when the
+// helper has gone.
+bool sendRequest(int channel, int toolEnd, const std::vector<std::string>& strings);
+
+enum class Received { Request, End, Broken };
+// The helper's side: reads one request. The descriptor travels with the header's bytes;
+// any other descriptor that comes with it is closed unused.
+Received receiveRequest(int channel, Request& request);
 
 } // namespace helperprotocol

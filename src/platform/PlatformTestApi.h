@@ -1,25 +1,16 @@
 #pragma once
 
-// Seams for the tests of the system stand-ins: who is in front, which pkexec and helper
-// are used, and whether the unprivileged road is taken even as root.
+// Seams for the tests of authorization: which pkexec and helper are used, whether the
+// unprivileged road is taken even as root, and a runner for tools in place of both roads.
 
 #include "platform/Authorization.h"
-#include "platform/Processes.h"
 
-#include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
 namespace platform::test {
-
-// Whether the application counts as active; nullopt asks the toolkit. While set to false,
-// another process is in front until SetFrontProcess brings ours back.
-void setApplicationActive(std::optional<bool> active);
-// The latest SetFrontProcess calls (up to 16), with the serial numbers they were given.
-QList<ProcessSerialNumber> setFrontProcessCalls();
-void clearSetFrontProcessCalls();
 
 // The program used in place of pkexec; empty restores the system's.
 void setPkexecPath(const QString& path);

@@ -1,7 +1,7 @@
 #include "privileged/AuthorizationShell.h"
 
-#include "framework/EventLoop.h"
-#include "framework/MemoryBlock.h"
+#include "core/EventLoop.h"
+#include "core/MemoryBlock.h"
 #include "system/ProcessManager.h"
 
 #include <QFile>

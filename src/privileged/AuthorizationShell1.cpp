@@ -1,11 +1,11 @@
 #include "privileged/AuthorizationShell1.h"
 
-#include "installer/debugRoutines.h"
+#include "privileged/LogSink.h"
 
 void AuthorizationShell1::PartialData(const QByteArray& chunk)
 {
     // Exactly as read: the tool's own line feeds reach the log as they are.
-    debugRoutines::outputDebugString(chunk);
+    Authorized::writeToLog(chunk);
 }
 
 void AuthorizationShell1::Completed()

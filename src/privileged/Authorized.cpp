@@ -1,7 +1,7 @@
 #include "privileged/Authorized.h"
 
-#include "framework/EventLoop.h"
-#include "framework/MessageBox.h"
+#include "core/EventLoop.h"
+#include "core/MessageBox.h"
 #include "privileged/AuthorizationShell1.h"
 
 #include <QSocketNotifier>

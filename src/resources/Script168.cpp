@@ -1,8 +1,8 @@
 #include "resources/Script168.h"
 
-#include "framework/FileManager.h"
-#include "framework/FolderItem.h"
-#include "framework/Scripts.h"
+#include "core/FolderItem.h"
+#include "core/Scripts.h"
+#include "desktop/FileManager.h"
 
 namespace resources {
 namespace {

@@ -2,7 +2,7 @@
 
 // The installer window as it was laid out at design time.
 
-#include "framework/Design.h"
+#include "gui/Design.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "system/ProcessManager.h"
 
-#include "framework/EventLoop.h"
-#include "platform/Processes.h"
+#include "core/EventLoop.h"
+#include "desktop/Processes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/MemoryBlock.h"
+#include "core/MemoryBlock.h"
 
 // Bringing the program back to the front after another process (the system's
 // authentication dialog) has taken it. Serial numbers are 8-byte blocks that are only

@@ -1,7 +1,7 @@
 #include "system/scriptreveal.h"
 
-#include "framework/EventLoop.h"
-#include "framework/Scripts.h"
+#include "core/EventLoop.h"
+#include "core/Scripts.h"
 
 namespace scriptreveal {
 

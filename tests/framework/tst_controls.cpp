@@ -1,12 +1,13 @@
 // The framework's widgets: the log field's text and display, anchored controls, menus,
 // and the unhandled-exception path.
 
-#include "framework/Controls.h"
-#include "framework/Menu.h"
-#include "framework/NilObjectException.h"
-#include "framework/Runtime.h"
-#include "framework/TestApi.h"
-#include "framework/Window.h"
+#include "core/NilObjectException.h"
+#include "core/Runtime.h"
+#include "core/TestApi.h"
+#include "gui/Application.h"
+#include "gui/Controls.h"
+#include "gui/Menu.h"
+#include "gui/Window.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -178,5 +179,5 @@ private slots:
     }
 };
 
-PPD_TEST_MAIN(TestControls)
+PPD_TEST_MAIN_WITH(TestControls, framework::Application application)
 #include "tst_controls.moc"

@@ -1,5 +1,5 @@
-#include "framework/FolderItem.h"
-#include "framework/NilObjectException.h"
+#include "core/FolderItem.h"
+#include "core/NilObjectException.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 

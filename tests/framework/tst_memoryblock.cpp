@@ -1,5 +1,5 @@
-#include "framework/MemoryBlock.h"
-#include "framework/NilObjectException.h"
+#include "core/MemoryBlock.h"
+#include "core/NilObjectException.h"
 #include "support/TestMain.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "framework/FolderItem.h"
-#include "framework/NilObjectException.h"
+#include "core/FolderItem.h"
+#include "core/NilObjectException.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "platform/Files.h"
 #include "support/TestMain.h"
@@ -55,10 +55,7 @@ private:
     {
         return FolderItem::fromNativePath(path(relative));
     }
-    QString ppdFolder() const
-    {
-        return path("volume/usr/share/cups/model");
-    }
+    QString ppdFolder() const { return path("volume/usr/share/cups/model"); }
 
     QTemporaryDir m_dir;
 };
@@ -85,9 +82,8 @@ void TestOSXFileToolsBasic::carbonName_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("name");
-    QTest::newRow("file")
-        << "volume/usr/share/cups/model/installed.ppd"
-        << "installed.ppd";
+    QTest::newRow("file") << "volume/usr/share/cups/model/installed.ppd"
+                          << "installed.ppd";
     QTest::newRow("folder") << "volume/Library/Printers"
                             << "Printers";
     QTest::newRow("volume") << "volume"

@@ -1,5 +1,5 @@
-#include "framework/FolderItem.h"
-#include "framework/TestApi.h"
+#include "core/FolderItem.h"
+#include "core/TestApi.h"
 #include "fstools/Path.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"

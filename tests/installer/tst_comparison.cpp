@@ -2,8 +2,8 @@
 // be opened.
 
 #include "InstallerTestMain.h"
-#include "framework/FolderItem.h"
-#include "framework/TestApi.h"
+#include "core/FolderItem.h"
+#include "core/TestApi.h"
 #include "installer/Window1.h"
 #include "support/TestSupport.h"
 

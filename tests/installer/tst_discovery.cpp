@@ -2,9 +2,9 @@
 // introduction the window writes when it opens.
 
 #include "InstallerTestMain.h"
-#include "framework/Controls.h"
-#include "framework/FolderItem.h"
-#include "framework/TestApi.h"
+#include "core/FolderItem.h"
+#include "core/TestApi.h"
+#include "gui/Controls.h"
 #include "installer/Window1.h"
 #include "support/TestSupport.h"
 
@@ -320,8 +320,7 @@ void TestDiscovery::systemPPDFolder()
     QCOMPARE(folder.isNil(), nil);
     if (!nil) {
         QCOMPARE(folder.Exists(), exists);
-        QCOMPARE(folder.nativePath(),
-                 path("volume/usr/share/cups/model"));
+        QCOMPARE(folder.nativePath(), path("volume/usr/share/cups/model"));
     }
     QVERIFY(Window1::accessor()->sourceFolder().samePath(FolderItem::fromNativePath(ppds())));
 }

@@ -3,10 +3,10 @@
 // quitting while a run is under way.
 
 #include "InstallerTestMain.h"
-#include "framework/Controls.h"
-#include "framework/EventLoop.h"
-#include "framework/FolderItem.h"
-#include "framework/TestApi.h"
+#include "core/EventLoop.h"
+#include "core/FolderItem.h"
+#include "core/TestApi.h"
+#include "gui/Controls.h"
 #include "installer/Window1.h"
 #include "platform/PlatformTestApi.h"
 #include "support/TestSupport.h"

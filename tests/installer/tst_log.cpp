@@ -1,9 +1,9 @@
 // The log pane: what each routine appends, and that the end stays in view.
 
 #include "InstallerTestMain.h"
-#include "framework/Controls.h"
-#include "framework/FolderItem.h"
-#include "framework/NilObjectException.h"
+#include "core/FolderItem.h"
+#include "core/NilObjectException.h"
+#include "gui/Controls.h"
 #include "installer/Window1.h"
 #include "installer/debugRoutines.h"
 #include "support/TestSupport.h"

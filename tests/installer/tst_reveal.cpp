@@ -2,10 +2,11 @@
 // manager.
 
 #include "InstallerTestMain.h"
-#include "framework/EventLoop.h"
-#include "framework/FolderItem.h"
-#include "framework/Scripts.h"
-#include "framework/TestApi.h"
+#include "core/EventLoop.h"
+#include "core/FolderItem.h"
+#include "core/Scripts.h"
+#include "core/TestApi.h"
+#include "desktop/DesktopTestApi.h"
 #include "installer/Window1.h"
 #include "resources/Script168.h"
 #include "support/TestSupport.h"
@@ -26,8 +27,7 @@ class TestReveal : public QObject
 
     QString systemFolder() const
     {
-        return m_folder.path() +
-               QStringLiteral("/volume/usr/share/cups/model");
+        return m_folder.path() + QStringLiteral("/volume/usr/share/cups/model");
     }
 
     void pressShowInFinder()

@@ -2,16 +2,17 @@
 // and Debug buttons, and the default and cancel keys.
 
 #include "InstallerTestMain.h"
-#include "app/MenuBar1.h"
-#include "framework/Application.h"
-#include "framework/Controls.h"
-#include "framework/EventLoop.h"
-#include "framework/FolderItem.h"
-#include "framework/Keyboard.h"
-#include "framework/Menu.h"
-#include "framework/TestApi.h"
+#include "core/EventLoop.h"
+#include "core/FolderItem.h"
+#include "core/TestApi.h"
+#include "gui/Application.h"
+#include "gui/Controls.h"
+#include "gui/GuiTestApi.h"
+#include "gui/Keyboard.h"
+#include "gui/Menu.h"
 #include "installer/Window1.h"
 #include "installer/debugRoutines.h"
+#include "resources/MenuBar1.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

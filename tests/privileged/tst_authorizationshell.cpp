@@ -2,7 +2,9 @@
 // of it, what a start passes to the tool, and how runs end.
 
 #include "PrivilegedTestSupport.h"
-#include "framework/TestApi.h"
+#include "core/TestApi.h"
+#include "desktop/DesktopTestApi.h"
+#include "gui/Application.h"
 #include "privileged/AuthorizationShell.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
@@ -314,5 +316,5 @@ private:
     std::optional<privtest::ToolsRunDirectly> m_tools;
 };
 
-PPD_TEST_MAIN(TestAuthorizationShell)
+PPD_TEST_MAIN_WITH(TestAuthorizationShell, framework::Application application)
 #include "tst_authorizationshell.moc"

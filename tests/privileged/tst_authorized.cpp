@@ -2,9 +2,9 @@
 // the log, failures are told, one command runs at a time, and the wait sleeps.
 
 #include "PrivilegedTestSupport.h"
-#include "framework/Controls.h"
-#include "framework/FolderItem.h"
-#include "framework/TestApi.h"
+#include "core/FolderItem.h"
+#include "core/TestApi.h"
+#include "gui/Controls.h"
 #include "installer/InstallerTestMain.h"
 #include "installer/Window1.h"
 #include "privileged/Authorized.h"

@@ -3,9 +3,9 @@
 // main() for a test program on the offscreen platform: the framework comes up, the
 // application object is made by the given statements, then the test class runs.
 
-#include "framework/Application.h"
-#include "framework/Runtime.h"
+#include "core/Runtime.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #define PPD_TEST_MAIN_WITH(TestClass, makeApplication)                                             \
@@ -20,4 +20,6 @@
         return QTest::qExec(&test, argc, argv);                                                    \
     }
 
-#define PPD_TEST_MAIN(TestClass) PPD_TEST_MAIN_WITH(TestClass, framework::Application application)
+// For the layers below the GUI: no window system at all.
+#define PPD_TEST_MAIN(TestClass)                                                                   \
+    PPD_TEST_MAIN_WITH(TestClass, QCoreApplication application(count, argv))

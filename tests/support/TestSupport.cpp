@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
-#include "framework/FolderItem.h"
-#include "framework/TestApi.h"
+#include "core/FolderItem.h"
+#include "core/TestApi.h"
 
 #include <QDir>
 #include <QFile>

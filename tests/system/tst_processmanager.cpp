@@ -1,8 +1,10 @@
 // Bringing the program back to the front, with the front process played by the test.
 
-#include "framework/MemoryBlock.h"
-#include "framework/NilObjectException.h"
-#include "framework/TestApi.h"
+#include "core/MemoryBlock.h"
+#include "core/NilObjectException.h"
+#include "core/TestApi.h"
+#include "desktop/DesktopTestApi.h"
+#include "gui/Application.h"
 #include "platform/PlatformTestApi.h"
 #include "support/TestMain.h"
 #include "system/ProcessManager.h"
@@ -114,5 +116,5 @@ private slots:
     }
 };
 
-PPD_TEST_MAIN(TestProcessManager)
+PPD_TEST_MAIN_WITH(TestProcessManager, framework::Application application)
 #include "tst_processmanager.moc"

@@ -1,6 +1,6 @@
-#include "framework/MemoryBlock.h"
+#include "core/MemoryBlock.h"
 
-#include "framework/NilObjectException.h"
+#include "core/NilObjectException.h"
 
 #include <algorithm>
 #include <cstring>

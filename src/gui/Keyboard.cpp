@@ -1,6 +1,6 @@
-#include "framework/Keyboard.h"
+#include "gui/Keyboard.h"
 
-#include "framework/TestApi.h"
+#include "gui/GuiTestApi.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
-#include "platform/Processes.h"
+#include "desktop/Processes.h"
 
-#include "platform/PlatformTestApi.h"
+#include "desktop/DesktopTestApi.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr OSErr paramErr = -50;
 
 std::optional<bool> s_activeOverride;
 QList<ProcessSerialNumber> s_setFrontCalls;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Menu.h"
+#include "gui/Menu.h"
 
 // The program's one menu bar: File with Quit, and Edit.
 class MenuBar1 : public framework::MenuBar

@@ -4,6 +4,8 @@
 // This process is in front while the application is active; otherwise some other process
 // is, and the program never needs to know which.
 
+#include "core/MacErrors.h"
+
 #include <cstdint>
 
 struct ProcessSerialNumber
@@ -11,11 +13,6 @@ struct ProcessSerialNumber
     uint32_t highLongOfPSN;
     uint32_t lowLongOfPSN;
 };
-
-using OSErr = int16_t;
-
-// A serial number that names no process of ours.
-constexpr OSErr procNotFound = -600;
 
 OSErr GetCurrentProcess(ProcessSerialNumber* psn);
 // Another process in front is reported as (0, 0): a process that is not this one.

@@ -1,11 +1,11 @@
-#include "framework/Runtime.h"
+#include "core/Runtime.h"
 
-#include "framework/MessageBox.h"
+#include "core/MessageBox.h"
 
 #include <QCoreApplication>
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
 

@@ -1,6 +1,6 @@
-#include "framework/FileManager.h"
+#include "desktop/FileManager.h"
 
-#include "framework/TestApi.h"
+#include "desktop/DesktopTestApi.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,7 +1,8 @@
-#include "framework/Window.h"
+#include "gui/Window.h"
 
-#include "framework/Controls.h"
-#include "framework/Menu.h"
+#include "gui/Controls.h"
+#include "gui/Menu.h"
+#include "gui/MessageBoxDialog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -19,6 +20,7 @@ const char* const DesignContentSizeProperty = "designContentSize";
 Window::Window() : m_content(new QWidget(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    useMessageBoxDialogs();
     m_content->setObjectName(QStringLiteral("content"));
     m_content->installEventFilter(this);
     setCentralWidget(m_content);

@@ -1,6 +1,6 @@
-#include "framework/EventLoop.h"
+#include "core/EventLoop.h"
 
-#include "framework/TestApi.h"
+#include "core/TestApi.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

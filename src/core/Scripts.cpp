@@ -1,4 +1,4 @@
-#include "framework/Scripts.h"
+#include "core/Scripts.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "framework/Controls.h"
+#include "gui/Controls.h"
 
-#include "framework/Runtime.h"
+#include "core/Runtime.h"
 
 #include <QScrollBar>
 #include <QTextCursor>

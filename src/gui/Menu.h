@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Design.h"
+#include "gui/Design.h"
 
 #include <QAction>
 #include <QMenuBar>

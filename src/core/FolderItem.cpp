@@ -1,6 +1,7 @@
-#include "framework/FolderItem.h"
+#include "core/FolderItem.h"
 
-#include "framework/NilObjectException.h"
+#include "core/MacErrors.h"
+#include "core/NilObjectException.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,53 +40,6 @@ struct BinaryStream::Stream
 };
 
 namespace {
-
-// Classic Mac result codes.
-enum : int {
-    noErr = 0,
-    dskFulErr = -34,
-    ioErr = -36,
-    bdNamErr = -37,
-    tmfoErr = -42,
-    fnfErr = -43,
-    vLckdErr = -46,
-    dupFNErr = -48,
-    permErr = -54,
-    memFullErr = -108,
-    dirNFErr = -120,
-};
-
-int macError(int error)
-{
-    switch (error) {
-    case 0:
-        return noErr;
-    case ENOENT:
-    case ELOOP:
-        return fnfErr;
-    case ENOTDIR:
-        return dirNFErr;
-    case EACCES:
-    case EPERM:
-        return permErr;
-    case EEXIST:
-        return dupFNErr;
-    case ENAMETOOLONG:
-        return bdNamErr;
-    case EROFS:
-        return vLckdErr;
-    case ENOSPC:
-    case EDQUOT:
-        return dskFulErr;
-    case EMFILE:
-    case ENFILE:
-        return tmfoErr;
-    case ENOMEM:
-        return memFullErr;
-    default:
-        return ioErr;
-    }
-}
 
 constexpr int kBootVolume = 0;
 constexpr int kHostVolume = 1;
@@ -461,7 +415,7 @@ void FolderItem::CreateAsFolder() const
         self.lastError = noErr;
         return;
     }
-    self.lastError = errno == ENOENT ? dirNFErr : macError(errno);
+    self.lastError = errno == ENOENT ? OSErr(dirNFErr) : macError(errno);
 }
 
 BinaryStream FolderItem::OpenBinaryFile(bool writable) const

@@ -1,7 +1,8 @@
-#include "framework/Application.h"
+#include "gui/Application.h"
 
-#include "framework/Menu.h"
-#include "framework/Runtime.h"
+#include "core/Runtime.h"
+#include "gui/Menu.h"
+#include "gui/MessageBoxDialog.h"
 
 namespace framework {
 namespace {
@@ -12,6 +13,7 @@ Application::Application() : QApplication(argumentCount(), argumentValues())
 {
     setApplicationName(QStringLiteral("PPD installer"));
     setQuitOnLastWindowClosed(true);
+    useMessageBoxDialogs();
 }
 
 void Application::setMenuBar(MenuBar* bar)

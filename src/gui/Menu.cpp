@@ -1,7 +1,7 @@
-#include "framework/Menu.h"
+#include "gui/Menu.h"
 
-#include "framework/EventLoop.h"
-#include "framework/NilObjectException.h"
+#include "core/EventLoop.h"
+#include "core/NilObjectException.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "app/MenuBar1.h"
+#include "resources/MenuBar1.h"
 
-#include "framework/NilObjectException.h"
+#include "core/NilObjectException.h"
 #include "resources/MenuBar1Design.h"
 
 using framework::MenuItem;

@@ -1,0 +1,22 @@
+#pragma once
+
+// Seams for the tests of the core: they replace what a person would see (message boxes)
+// and count what the program does (event-loop yields).
+
+#include <QString>
+
+#include <functional>
+
+namespace framework::test {
+
+// Message boxes go to the handler instead of opening; an empty handler restores the box.
+using MessageBoxHandler = std::function<void(const QString&)>;
+void setMessageBoxHandler(MessageBoxHandler handler);
+
+// How many event-loop yields the program has made since it started.
+long yieldCount();
+
+// Forgets an earlier quit request, for tests that quit more than once.
+void resetQuitRequest();
+
+} // namespace framework::test
