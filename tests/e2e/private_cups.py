@@ -165,6 +165,8 @@ class PrivateCups:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        if self.process:
+            self.process.stderr.close()
         for target in reversed(self.mounts):
             subprocess.run(["umount", "-l", target], capture_output=True)
         self.mounts = []
