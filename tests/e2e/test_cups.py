@@ -25,7 +25,10 @@ CUPS = None
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE for this test
 
 ADDED = "These PPDs were added:"
+NONE_ADDED = "No PPDs were added."
+REPLACED = "These PPDs were replaced with versions from the CD:"
 NONE_REPLACED = "No PPDs were replaced."
+UNCHANGED = "These PPDs match the versions on the CD and were not changed:"
 # Displays of our own; the first free one is used.
 DISPLAYS = range(60, 70)
 
@@ -54,10 +57,17 @@ class RealCupsTest(unittest.TestCase):
                               if n.lower().endswith(".ppd"))
         self.assertTrue(self.samples, "no samples in " + ARGS.samples)
         for name in self.samples:
-            shutil.copy(os.path.join(ARGS.samples, name), self.ppds)
+            # With their own times: cups-driverd knows a PPD again by its size and time in
+            # whole seconds, so a copy made now could pass for one a moment ago.
+            shutil.copy2(os.path.join(ARGS.samples, name), self.ppds)
             # As a medium carries them, whatever the checkout's umask.
             os.chmod(os.path.join(self.ppds, name), 0o644)
         self.installer = Installer(DESKTOP, self.binary, folder=self.folder)
+        # One scheduler serves every case: each starts with no queue and no PPD.
+        if CUPS.run("lpstat", "-p", "Q").returncode == 0:
+            CUPS.run("lpadmin", "-x", "Q", check=True)
+        for name in os.listdir(private_cups.MODEL_FOLDER):
+            os.remove(os.path.join(private_cups.MODEL_FOLDER, name))
 
     def tearDown(self):
         self.installer.stop()
@@ -74,8 +84,15 @@ class RealCupsTest(unittest.TestCase):
         # The bar goes only after the report's last line is in the log.
         def ended():
             tail = log_of(app)[len(before):]
-            return (NONE_REPLACED in tail and not app.showing(progress)) and tail
+            done = NONE_REPLACED in tail or REPLACED in tail
+            return (done and not app.showing(progress)) and tail
         return wait_for(ended, timeout=60, what="the end of the run").rstrip("\n").split("\n")
+
+    def offered(self, name):
+        """What lpinfo -m gives as the make and model of NAME, or None."""
+        found = [m for m in CUPS.models() if m.get("name") == name]
+        self.assertLessEqual(len(found), 1, name)
+        return found[0].get("make-and-model") if found else None
 
     def test_installed_samples_are_offered_by_cups_and_make_a_queue(self):
         model = private_cups.MODEL_FOLDER
@@ -136,6 +153,36 @@ class RealCupsTest(unittest.TestCase):
         if outside_model:
             self.assertEqual((sorted(os.listdir(outside_model)), os.path.exists(outside_queue)),
                              machine_before)
+
+    def test_a_replaced_ppd_is_offered_at_once_and_queues_keep_their_own_copy(self):
+        chosen = self.samples[0]
+        source = os.path.join(self.ppds, chosen)
+        old_nickname = keyword(source, "NickName")
+        self.installer.start()
+        self.install_through_the_window()
+        self.assertTrue(self.offered(chosen).endswith(old_nickname))
+        CUPS.run("lpadmin", "-p", "Q", "-E", "-v", "ipp://localhost/ipp/print", "-m", chosen,
+                 check=True)
+
+        with open(source, encoding="latin-1") as f:
+            text = f.read()
+        new_nickname = old_nickname.replace("1.0", "2.0")
+        self.assertNotEqual(new_nickname, old_nickname)
+        with open(source, "w", encoding="latin-1") as f:
+            f.write(text.replace('*NickName: "%s"' % old_nickname,
+                                 '*NickName: "%s"' % new_nickname))
+        report = self.install_through_the_window()
+        self.assertEqual(report, [NONE_ADDED, REPLACED, "    " + chosen, UNCHANGED] +
+                         ["    " + n for n in self.samples[1:]])
+
+        # CUPS offers the new version at once, without a restart ...
+        self.assertTrue(self.offered(chosen).endswith(new_nickname), self.offered(chosen))
+        # ... but the queue made before keeps the copy it was made with,
+        queue_ppd = os.path.join(CUPS.config, "ppd", "Q.ppd")
+        self.assertEqual(keyword(queue_ppd, "NickName"), old_nickname)
+        # until it is moved to the new version.
+        CUPS.run("lpadmin", "-p", "Q", "-m", chosen, check=True)
+        self.assertEqual(keyword(queue_ppd, "NickName"), new_nickname)
 
 
 def main():
