@@ -126,10 +126,14 @@ def reexec_in_namespace():
                                sys.executable, os.path.abspath(sys.argv[0]), *sys.argv[1:]])
 
 
+class CannotMount(RuntimeError):
+    """The namespace does not allow the mounts (a container without the right to mount)."""
+
+
 def mount(*args):
     result = subprocess.run(["mount", *args], capture_output=True, text=True)
     if result.returncode != 0:
-        raise RuntimeError("mount %s: %s" % (" ".join(args), result.stderr.strip()))
+        raise CannotMount("mount %s: %s" % (" ".join(args), result.stderr.strip()))
 
 
 class PrivateCups:

@@ -201,8 +201,9 @@ def main():
     try:
         cups = private_cups.PrivateCups()
         cups.__enter__()
-    except RuntimeError as error:
-        print("SKIPPED: the private cupsd does not start here: %s" % error)
+    except private_cups.CannotMount as error:
+        # A scheduler that is there but does not start is a failure, not a reason to skip.
+        print("SKIPPED: cannot mount the private folders here: %s" % error)
         return SKIPPED
     CUPS = cups
     try:
