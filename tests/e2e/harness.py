@@ -31,14 +31,16 @@ def wait_for(predicate, timeout=15.0, interval=0.05, what="condition"):
 class Desktop:
     """An X server with a session bus and the accessibility bus running on it."""
 
-    def __init__(self):
+    def __init__(self, display=None):
         self.processes = []
         self.env = dict(os.environ)
+        self.display = display  # a number of our choosing; Xvfb picks one when None
 
     def __enter__(self):
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+            ["Xvfb"] + ([":%d" % self.display] if self.display is not None else []) +
+            ["-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
