@@ -419,6 +419,10 @@ private slots:
         QFETCH(QString, kind);
         const Scratch scratch;
         QVERIFY(scratch.isValid());
+        // Should the zero device ever be read, it fills this and not the machine's disk.
+        const SmallDisk disk(scratch.model(), "1m");
+        if (!disk.mounted())
+            QSKIP("cannot mount a tmpfs here");
         const QString source = scratch.medium() + QStringLiteral("/swapped.ppd");
         const QByteArray name = QFile::encodeName(source);
         if (kind == QLatin1String("fifo"))
