@@ -708,6 +708,23 @@ private slots:
         QCOMPARE(copyFile(source, scratch.destination()).status, status);
         QCOMPARE(QFileInfo::exists(scratch.destination()), status == 0);
     }
+
+    // A link on the way to the PPD folder could lead anywhere, even to a folder that
+    // only root can change: the folder is reached without following any.
+    void aLinkOnTheWayToThePpdFolderIsRefused()
+    {
+        REQUIRE_ROOT();
+        const Scratch scratch;
+        QVERIFY(scratch.isValid());
+        const QString cups = QFileInfo(scratch.model()).path();
+        const QString elsewhere = scratch.path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().rename(cups, elsewhere));
+        QVERIFY(QFile::link(elsewhere, cups));
+        const QString source = scratch.source(ppd("linked"));
+        const Road road(false);
+        QCOMPARE(copyFile(source, scratch.destination()).status, -60031);
+        QCOMPARE(scratch.entries(), QStringList());
+    }
 };
 
 PPD_TEST_MAIN(TestPrivilegedCopy)
