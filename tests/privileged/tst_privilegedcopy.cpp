@@ -491,7 +491,8 @@ private slots:
             left << QStringLiteral("%1 (%2 bytes)")
                         .arg(entry)
                         .arg(QFileInfo(scratch.model() + QLatin1Char('/') + entry).size());
-        qInfo("left in the folder: %s", qPrintable(left.join(QStringLiteral(", "))));
+        qInfo("left in the folder: %s; said: %s", qPrintable(left.join(QStringLiteral(", "))),
+              run.output.trimmed().constData());
         QVERIFY2(run.output.startsWith("cp: ") && run.output.contains("No space left on device") &&
                      run.output.contains(QFile::encodeName(scratch.destination())),
                  run.output.constData());
