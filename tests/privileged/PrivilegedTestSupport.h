@@ -112,6 +112,7 @@ public:
     }
     ~FakePkexec()
     {
+        qunsetenv("FAKE_PKEXEC_UID");
         platform::test::setForceUnprivileged(false);
         platform::test::setPkexecPath({});
         platform::test::setHelperPath({});
@@ -120,6 +121,8 @@ public:
     FakePkexec& operator=(const FakePkexec&) = delete;
 
     void setMode(const QString& mode) { qputenv("FAKE_PKEXEC_MODE", mode.toUtf8()); }
+    // The helper is told that this user asked, as pkexec tells it who ran the program.
+    void actAs(uid_t uid) { qputenv("FAKE_PKEXEC_UID", QByteArray::number(uint(uid))); }
 
     // One line per time the user was asked: the process id, then the arguments.
     QStringList calls() const
