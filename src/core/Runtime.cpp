@@ -1,6 +1,7 @@
 #include "core/Runtime.h"
 
 #include "core/MessageBox.h"
+#include "core/TestApi.h"
 
 #include <QCoreApplication>
 
@@ -87,5 +88,13 @@ int exitRoutine()
 {
     return s_exitStatus;
 }
+
+namespace test {
+void resetState()
+{
+    resetQuitRequest();
+    s_exitStatus = 0;
+}
+} // namespace test
 
 } // namespace framework

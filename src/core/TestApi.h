@@ -18,5 +18,7 @@ long yieldCount();
 
 // Forgets an earlier quit request, for tests that quit more than once.
 void resetQuitRequest();
+// Forgets what earlier tests left in the framework: a quit request and the exit status.
+void resetState();
 
 } // namespace framework::test

@@ -51,6 +51,7 @@ const char* const CannotRunMessage = "Cannot run program";
 QString s_pkexecPath;
 QString s_helperPath;
 bool s_forceUnprivileged = false;
+bool s_forceDirect = false;
 std::optional<OSStatus> s_createFailure;
 platform::test::ToolRunner s_toolRunner;
 int s_created = 0;
@@ -72,7 +73,7 @@ void reapFinished()
 
 bool privileged()
 {
-    return !s_forceUnprivileged && ::geteuid() == 0;
+    return !s_forceUnprivileged && (s_forceDirect || ::geteuid() == 0);
 }
 
 std::string pkexecPath()
@@ -354,6 +355,11 @@ void setHelperPath(const QString& path)
 void setForceUnprivileged(bool force)
 {
     s_forceUnprivileged = force;
+}
+
+void setForceDirect(bool force)
+{
+    s_forceDirect = force;
 }
 
 void setToolRunner(ToolRunner runner)

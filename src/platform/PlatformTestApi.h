@@ -18,6 +18,9 @@ void setPkexecPath(const QString& path);
 void setHelperPath(const QString& path);
 // Take the road of an ordinary user (through pkexec and the helper) even as root.
 void setForceUnprivileged(bool force);
+// Take root's road (the copy carried out in this process) as any user: with a user's
+// rights it can write only into a scratch volume of that user's own.
+void setForceDirect(bool force);
 // Runs a tool in place of both roads (the copy as root, the helper through pkexec), so
 // that what lies above can be tested with any tool and without rights. It starts the tool
 // on the given end of the stream and returns its status; empty restores the real roads.

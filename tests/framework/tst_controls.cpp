@@ -59,6 +59,9 @@ class TestControls : public QObject
     Q_OBJECT
 
 private slots:
+    // Exit statuses and quit requests of one test must not decide the next.
+    void init() { framework::test::resetState(); }
+
     void fieldKeepsBytesAndShowsLineBreaks_data()
     {
         QTest::addColumn<QList<QByteArray>>("pieces");

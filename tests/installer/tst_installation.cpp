@@ -106,7 +106,9 @@ private slots:
         QVERIFY(QDir().mkpath(ppds()));
         QVERIFY(QDir().mkpath(system()));
         testsupport::useSandbox(m_folder->path());
-        framework::test::resetQuitRequest();
+        framework::test::resetState();
+        // As any user the copies go the way they go as root, into this scratch volume.
+        platform::test::setForceDirect(true);
         m_onBox = {};
         m_boxes.clear();
     }
@@ -115,6 +117,7 @@ private slots:
     {
         delete framework::Window::find<Window1>();
         platform::test::setForceUnprivileged(false);
+        platform::test::setForceDirect(false);
         platform::test::setPkexecPath(QString());
     }
 

@@ -52,7 +52,7 @@ private slots:
     void init()
     {
         framework::test::setKeyboardModifiers(Qt::NoModifier);
-        framework::test::resetQuitRequest();
+        framework::test::resetState();
         m_boxes.clear();
     }
 
@@ -191,13 +191,13 @@ private slots:
         qobject_cast<QPushButton*>(window->control(QStringLiteral("PushButtonQuit")))->click();
         QVERIFY(framework::quitRequested());
 
-        framework::test::resetQuitRequest();
+        framework::test::resetState();
         QApplication::setActiveWindow(window);
         QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(framework::quitRequested());
 
-        framework::test::resetQuitRequest();
+        framework::test::resetState();
         window->FileQuit()->trigger();
         QVERIFY(framework::quitRequested());
     }

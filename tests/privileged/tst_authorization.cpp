@@ -185,7 +185,7 @@ private slots:
         QFETCH(QString, prepare);
         FakePkexec pkexec;
         const privtest::AllowedCopy copy;
-        const QString outside = copy.folder() + QStringLiteral("/../../../../../../outside.txt");
+        const QString outside = copy.folder() + QStringLiteral("/../../../../../outside.txt");
         testsupport::writeFile(outside, "keep");
         for (QString& argument : arguments) {
             if (argument == QLatin1String("SOURCE"))
