@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-qpa-plugins libgl-dev
   pkexec polkitd
   xvfb xauth xdotool xclip x11-utils imagemagick fonts-dejavu-core
