@@ -168,16 +168,20 @@ OSStatus statusOfFailedStart(int waitStatus, const std::string& messages)
     }
 }
 
-// Starts the helper through pkexec and waits until it says it runs or pkexec has ended.
-// pkexec is our own child, so that polkit asks about this program; it keeps descriptors
-// 0 to 2 only, so the control channel is the helper's standard input and output and
-// pkexec's messages come on a pipe of their own.
-OSStatus startHelper(AuthorizationOpaqueRef& ref)
+// pkexec on its way to starting the helper: our end of the control channel and of the pipe
+// that carries pkexec's messages.
+struct PendingHelper
 {
-    const std::string helper = helperPath();
-    if (helper.empty() || ::access(helper.c_str(), X_OK) != 0)
-        return errAuthorizationToolExecuteFailure;
+    pid_t pid = -1;
+    int control = -1;
+    int messages = -1;
+};
 
+// Starts pkexec with the helper. pkexec is our own child, so that polkit asks about this
+// program; it keeps descriptors 0 to 2 only, so the control channel is the helper's
+// standard input and output and pkexec's messages come on a pipe of their own.
+OSStatus spawnPkexec(const std::string& helper, PendingHelper& pending)
+{
     int control[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0)
         return errAuthorizationToolEnvironmentError;
@@ -187,15 +191,13 @@ OSStatus startHelper(AuthorizationOpaqueRef& ref)
         ::close(control[1]);
         return errAuthorizationToolEnvironmentError;
     }
-
     const std::string pkexec = pkexecPath();
     std::vector<char*> argv{const_cast<char*>(pkexec.c_str()), const_cast<char*>(helper.c_str()),
                             nullptr};
-    pid_t pid = -1;
     int spawned;
     {
         SpawnSetup setup(control[1], control[1], messages[1]);
-        spawned = ::posix_spawn(&pid, pkexec.c_str(), &setup.actions, &setup.attributes,
+        spawned = ::posix_spawn(&pending.pid, pkexec.c_str(), &setup.actions, &setup.attributes,
                                 argv.data(), environ);
     }
     ::close(control[1]);
@@ -205,46 +207,70 @@ OSStatus startHelper(AuthorizationOpaqueRef& ref)
         ::close(messages[0]);
         return errAuthorizationToolExecuteFailure;
     }
+    pending.control = control[0];
+    pending.messages = messages[0];
+    return errAuthorizationSuccess;
+}
 
-    // The dialog is the system's; this call returns only once the user has answered.
-    std::string said;
+// Waits until the helper says it runs (true) or the channel ends because pkexec has given
+// up (false), gathering pkexec's messages meanwhile. The dialog is the system's; this
+// returns only once the user has answered.
+bool waitUntilReady(PendingHelper& pending, std::string& said)
+{
     uint32_t ready = 0;
     size_t readyBytes = 0;
-    bool channelOpen = true;
-    while (channelOpen && readyBytes < sizeof ready) {
-        pollfd watched[2] = {{control[0], POLLIN, 0}, {messages[0], POLLIN, 0}};
-        if (::poll(watched, messages[0] >= 0 ? 2 : 1, -1) < 0) {
+    while (readyBytes < sizeof ready) {
+        pollfd watched[2] = {{pending.control, POLLIN, 0}, {pending.messages, POLLIN, 0}};
+        if (::poll(watched, pending.messages >= 0 ? 2 : 1, -1) < 0) {
             if (errno == EINTR)
                 continue;
-            break;
+            return false;
         }
-        if (messages[0] >= 0 && watched[1].revents)
-            readMessages(messages[0], said);
+        if (pending.messages >= 0 && watched[1].revents)
+            readMessages(pending.messages, said);
         if (watched[0].revents) {
-            const ssize_t got = ::read(control[0], reinterpret_cast<char*>(&ready) + readyBytes,
-                                       sizeof ready - readyBytes);
+            const ssize_t got =
+                ::read(pending.control, reinterpret_cast<char*>(&ready) + readyBytes,
+                       sizeof ready - readyBytes);
             if (got > 0)
                 readyBytes += size_t(got);
             else if (got == 0 || errno != EINTR)
-                channelOpen = false;
+                return false;
         }
     }
+    return ready == helperprotocol::Ready;
+}
 
-    if (readyBytes == sizeof ready && ready == helperprotocol::Ready) {
-        closeFd(messages[0]);
-        ref.helper = pid;
-        ref.control = control[0];
-        return errAuthorizationSuccess;
-    }
-
-    ::close(control[0]);
+// Once pkexec has given up: the status its exit and its messages say.
+OSStatus failedStart(PendingHelper& pending, std::string& said)
+{
+    closeFd(pending.control);
     int waitStatus = 0;
-    while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pending.pid, &waitStatus, 0) < 0 && errno == EINTR) {
     }
     // pkexec has gone, so whatever it said is all there, up to the end of the pipe.
-    while (messages[0] >= 0)
-        readMessages(messages[0], said);
+    while (pending.messages >= 0)
+        readMessages(pending.messages, said);
     return statusOfFailedStart(waitStatus, said);
+}
+
+// Starts the helper through pkexec and waits until it says it runs or pkexec has ended.
+OSStatus startHelper(AuthorizationOpaqueRef& ref)
+{
+    const std::string helper = helperPath();
+    if (helper.empty() || ::access(helper.c_str(), X_OK) != 0)
+        return errAuthorizationToolExecuteFailure;
+    PendingHelper pending;
+    const OSStatus spawned = spawnPkexec(helper, pending);
+    if (spawned != errAuthorizationSuccess)
+        return spawned;
+    std::string said;
+    if (!waitUntilReady(pending, said))
+        return failedStart(pending, said);
+    closeFd(pending.messages);
+    ref.helper = pending.pid;
+    ref.control = pending.control;
+    return errAuthorizationSuccess;
 }
 
 // Asks the helper to start the tool on the given end; -60031 when it will not, or is gone.
