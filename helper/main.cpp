@@ -4,8 +4,8 @@
 // nothing it is sent, and it ends when the channel ends or the program that started it
 // ends, however that happens.
 
-#include "platform/HelperProtocol.h"
-#include "platform/PrivilegedCopy.h"
+#include "HelperProtocol.h"
+#include "PrivilegedCopy.h"
 
 #include <cerrno>
 #include <csignal>

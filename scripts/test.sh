@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/check-format.sh
+python3 scripts/check-layers.py
 scripts/build.sh
 ctest --preset default

@@ -1,4 +1,4 @@
-#include "platform/PrivilegedCopy.h"
+#include "PrivilegedCopy.h"
 
 #include <cerrno>
 #include <climits>
