@@ -37,23 +37,4 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$demo/ppd-installer-sandbox"
 fi
 
-read -r -a xvfb_display < <(
-  exec 3>&1
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  echo $! >"$demo/xvfb.pid"
-)
-export DISPLAY=":${xvfb_display[0]}" QT_QPA_PLATFORM=xcb
-trap 'kill "$(cat "$demo/xvfb.pid")" 2>/dev/null || true' EXIT
-"$demo/ppd-installer-sandbox" &
-app=$!
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^PPD installer$' 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-sleep 1
-xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
-sleep 2
-import -window "$window" "$demo/screenshot.png"
-kill "$app" 2>/dev/null || true
-echo "No display: ran under Xvfb. Screenshot: $(realpath "$demo/screenshot.png")"
+exec /usr/bin/python3 scripts/demo_headless.py "$demo"
