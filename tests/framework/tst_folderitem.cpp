@@ -6,36 +6,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using framework::FolderItem;
 
 namespace {
-
-void makeFifo(const QString& path)
-{
-    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
-}
-
-void makeSocket(const QString& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    QVERIFY(fd >= 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    QVERIFY(size_t(name.size()) < sizeof address.sun_path);
-    qstrcpy(address.sun_path, name.constData());
-    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-    ::close(fd);
-}
 
 void makeLink(const QString& target, const QString& path)
 {
@@ -89,30 +68,23 @@ private slots:
     void usingNilRaises();
 
 private:
-    QString path(const QString& relative) const { return m_dir.path() + '/' + relative; }
+    QString path(const QString& relative) const { return m_sandbox.path(relative); }
     FolderItem item(const QString& relative) const
     {
         return FolderItem::fromNativePath(path(relative));
     }
 
-    QTemporaryDir m_dir;
+    testsupport::Sandbox m_sandbox;
 };
 
 void TestFolderItem::init()
 {
-    QVERIFY(m_dir.isValid());
-    QVERIFY(QDir().mkpath(path("volume")));
-    QVERIFY(QDir().mkpath(path("app")));
-    framework::setBootVolumeRoot(path("volume"));
-    framework::setApplicationFolder(path("app"));
+    m_sandbox.activate();
 }
 
 void TestFolderItem::cleanup()
 {
-    framework::setBootVolumeRoot(QStringLiteral("/"));
-    framework::setApplicationFolder(QString());
-    QDir(m_dir.path()).removeRecursively();
-    QDir().mkpath(m_dir.path());
+    m_sandbox.clear();
 }
 
 void TestFolderItem::childIsFormedOnlyForValidNames_data()
@@ -283,8 +255,8 @@ void TestFolderItem::kindsOfEntries()
     makeLink(path("volume/folder"), path("volume/link-folder"));
     makeLink(path("volume/gone"), path("volume/link-broken"));
     makeLink("/dev/zero", path("volume/link-device"));
-    makeFifo(path("volume/fifo"));
-    makeSocket(path("volume/socket"));
+    testsupport::makeFifo(path("volume/fifo"));
+    testsupport::makeSocket(path("volume/socket"));
 
     const FolderItem entry = item("volume").Child(name);
     QCOMPARE(entry.Exists(), exists);
@@ -310,9 +282,9 @@ void TestFolderItem::specialFilesNeverOpenNorBlock()
 {
     QFETCH(QString, name);
     QFETCH(int, error);
-    makeFifo(path("volume/x.ppd"));
+    testsupport::makeFifo(path("volume/x.ppd"));
     makeLink(path("volume/x.ppd"), path("volume/link-fifo.ppd"));
-    makeSocket(path("volume/socket.ppd"));
+    testsupport::makeSocket(path("volume/socket.ppd"));
     makeLink("/dev/zero", path("volume/zero.ppd"));
     makeLink(path("volume/gone"), path("volume/broken.ppd"));
     QVERIFY(QDir().mkpath(path("volume/folder.ppd")));
@@ -418,7 +390,7 @@ void TestFolderItem::pathsOutsideTheBootVolumeBelongToTheHost()
     QVERIFY(app.samePath(item("app")));
     QCOMPARE(app.VRefNum(), framework::Volume(1).VRefNum());
     QVERIFY(app.VRefNum() != framework::Volume(0).VRefNum());
-    const QString hostPath = "Host" + QString(m_dir.path()).replace('/', ':') + ":app:";
+    const QString hostPath = "Host" + QString(m_sandbox.path()).replace('/', ':') + ":app:";
     QCOMPARE(app.AbsolutePath(), hostPath);
     QVERIFY(FolderItem::fromAbsolutePath(hostPath).samePath(app));
     QVERIFY(framework::Volume(1).Parent().isNil());
@@ -431,7 +403,7 @@ void TestFolderItem::pathsOutsideTheBootVolumeBelongToTheHost()
     QVERIFY(framework::Volume(1).isNil());
     QCOMPARE(framework::Volume(0).nativePath(), QStringLiteral("/"));
     QCOMPARE(framework::GetFolderItem(QString()).AbsolutePath(),
-             "Boot" + QString(m_dir.path()).replace('/', ':') + ":app:");
+             "Boot" + QString(m_sandbox.path()).replace('/', ':') + ":app:");
 }
 
 void TestFolderItem::applicationFolderLookups()

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
@@ -50,14 +49,14 @@ private slots:
     void staleRefsFail();
 
 private:
-    QString path(const QString& relative) const { return m_dir.path() + '/' + relative; }
+    QString path(const QString& relative) const { return m_sandbox.path(relative); }
     FolderItem item(const QString& relative) const
     {
         return FolderItem::fromNativePath(path(relative));
     }
     QString ppdFolder() const { return path("volume/usr/share/cups/model"); }
 
-    QTemporaryDir m_dir;
+    testsupport::Sandbox m_sandbox;
 };
 
 void TestOSXFileToolsBasic::init()
@@ -66,16 +65,12 @@ void TestOSXFileToolsBasic::init()
     QVERIFY(QDir().mkpath(path("app/PPDs")));
     testsupport::writeFile(ppdFolder() + "/installed.ppd", "x");
     testsupport::writeFile(path("app/PPDs/a:b.ppd"), "x");
-    framework::setApplicationFolder(path("app"));
-    framework::setBootVolumeRoot(path("volume"));
+    m_sandbox.activate();
 }
 
 void TestOSXFileToolsBasic::cleanup()
 {
-    framework::setBootVolumeRoot(QStringLiteral("/"));
-    framework::setApplicationFolder(QString());
-    QDir(m_dir.path()).removeRecursively();
-    QDir().mkpath(m_dir.path());
+    m_sandbox.clear();
 }
 
 void TestOSXFileToolsBasic::carbonName_data()

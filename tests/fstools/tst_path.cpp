@@ -5,7 +5,6 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 using framework::FolderItem;
@@ -27,10 +26,10 @@ private slots:
     void existsOfNilAndOthers();
 
 private:
-    QString path(const QString& relative) const { return m_dir.path() + '/' + relative; }
+    QString path(const QString& relative) const { return m_sandbox.path(relative); }
     bool isFolder(const QString& relative) const { return QFileInfo(path(relative)).isDir(); }
 
-    QTemporaryDir m_dir;
+    testsupport::Sandbox m_sandbox;
 };
 
 void TestPath::init()
@@ -38,16 +37,12 @@ void TestPath::init()
     QVERIFY(QDir().mkpath(path("app")));
     QVERIFY(QDir().mkpath(path("volume/Library")));
     testsupport::writeFile(path("volume/Library/file.txt"), "x");
-    framework::setApplicationFolder(path("app"));
-    framework::setBootVolumeRoot(path("volume"));
+    m_sandbox.activate();
 }
 
 void TestPath::cleanup()
 {
-    framework::setBootVolumeRoot(QStringLiteral("/"));
-    framework::setApplicationFolder(QString());
-    QDir(m_dir.path()).removeRecursively();
-    QDir().mkpath(m_dir.path());
+    m_sandbox.clear();
 }
 
 void TestPath::walkWithoutCreating_data()

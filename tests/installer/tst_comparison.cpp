@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -40,7 +39,7 @@ private slots:
     void datesDoNotCount();
 
 private:
-    QString path(const QString& relative) const { return m_dir.path() + '/' + relative; }
+    QString path(const QString& relative) const { return m_sandbox.path(relative); }
     QString sourcePath(const QString& name) const { return path("app/PPDs/" + name); }
     QString destinationPath(const QString& name) const
     {
@@ -48,15 +47,14 @@ private:
     }
     void make(const QString& at, const QByteArray& how);
 
-    QTemporaryDir m_dir;
+    testsupport::Sandbox m_sandbox;
     testsupport::MessageBoxRecorder m_boxes;
 };
 
 void TestComparison::initTestCase()
 {
     QVERIFY(QDir().mkpath(path("app/PPDs")));
-    framework::setApplicationFolder(path("app"));
-    framework::setBootVolumeRoot(path("volume"));
+    m_sandbox.activate();
     Window1::accessor(); // opens on an empty folder: one message box, before any test
 }
 
@@ -78,7 +76,7 @@ void TestComparison::make(const QString& at, const QByteArray& how)
     if (how == kMissing)
         return;
     if (how == kFifo)
-        QVERIFY(::mkfifo(QFile::encodeName(at).constData(), 0644) == 0);
+        testsupport::makeFifo(at);
     else if (how == kFolder)
         QVERIFY(QDir().mkpath(at));
     else if (how == kBrokenLink)

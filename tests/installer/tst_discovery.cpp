@@ -10,12 +10,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using framework::FolderItem;
@@ -72,7 +69,7 @@ private slots:
     void systemPPDFolder();
 
 private:
-    QString path(const QString& relative) const { return m_dir.path() + '/' + relative; }
+    QString path(const QString& relative) const { return m_sandbox.path(relative); }
     QString ppds(const QString& name = QString()) const { return path("app/PPDs/" + name); }
     void addPPD(const QString& name)
     {
@@ -90,24 +87,21 @@ private:
             ->Text();
     }
 
-    QTemporaryDir m_dir;
+    testsupport::Sandbox m_sandbox;
     testsupport::MessageBoxRecorder m_boxes;
 };
 
 void TestDiscovery::init()
 {
+    m_sandbox.activate();
     QVERIFY(QDir().mkpath(ppds()));
-    QVERIFY(QDir().mkpath(path("volume")));
-    framework::setApplicationFolder(path("app"));
-    framework::setBootVolumeRoot(path("volume"));
     m_boxes.clear();
 }
 
 void TestDiscovery::cleanup()
 {
     delete framework::Window::find<Window1>();
-    QDir(m_dir.path()).removeRecursively();
-    QDir().mkpath(m_dir.path());
+    m_sandbox.clear();
 }
 
 void TestDiscovery::ppdNames_data()
@@ -151,20 +145,13 @@ void TestDiscovery::onlyVisibleRegularFilesAreListed()
     addPPD("a.ppd");
     addPPD(".h.ppd");
     QVERIFY(QDir().mkpath(ppds("g.ppd")));
-    QVERIFY(::mkfifo(QFile::encodeName(ppds("fifo.ppd")).constData(), 0644) == 0);
+    testsupport::makeFifo(ppds("fifo.ppd"));
     QVERIFY(QFile::link(ppds("fifo.ppd"), ppds("link-to-fifo.ppd")));
     QVERIFY(QFile::link("/dev/zero", ppds("zero.ppd")));
     QVERIFY(QFile::link(ppds("gone.ppd"), ppds("broken.ppd")));
     QVERIFY(QFile::link(ppds("g.ppd"), ppds("link-to-folder.ppd")));
     QVERIFY(QFile::link(ppds("a.ppd"), ppds("link-to-file.ppd")));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray socketPath = QFile::encodeName(ppds("socket.ppd"));
-    QVERIFY(size_t(socketPath.size()) < sizeof address.sun_path);
-    qstrcpy(address.sun_path, socketPath.constData());
-    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-    ::close(fd);
+    testsupport::makeSocket(ppds("socket.ppd"));
 
     // A FIFO must never be opened: with no writer that would block for ever.
     Window1* window = freshWindow();

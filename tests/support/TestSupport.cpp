@@ -6,8 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -25,6 +30,58 @@ void useSandbox(const QString& folder)
 {
     framework::setApplicationFolder(folder);
     framework::setBootVolumeRoot(folder + QStringLiteral("/volume"));
+}
+
+Sandbox::Sandbox()
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot make a scratch folder");
+}
+
+Sandbox::~Sandbox()
+{
+    framework::setBootVolumeRoot(QStringLiteral("/"));
+    framework::setApplicationFolder(QString());
+}
+
+QString Sandbox::path(const QString& relative) const
+{
+    return relative.isEmpty() ? m_dir.path() : m_dir.path() + QLatin1Char('/') + relative;
+}
+
+void Sandbox::activate()
+{
+    QDir().mkpath(path(QStringLiteral("app")));
+    QDir().mkpath(path(QStringLiteral("volume")));
+    framework::setApplicationFolder(path(QStringLiteral("app")));
+    framework::setBootVolumeRoot(path(QStringLiteral("volume")));
+}
+
+void Sandbox::clear()
+{
+    framework::setBootVolumeRoot(QStringLiteral("/"));
+    framework::setApplicationFolder(QString());
+    QDir(m_dir.path()).removeRecursively();
+    QDir().mkpath(m_dir.path());
+}
+
+void makeFifo(const QString& path)
+{
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+}
+
+void makeSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+    qstrcpy(address.sun_path, name.constData());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    QVERIFY(bound);
 }
 
 void writeFile(const QString& path, const QByteArray& content)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace testsupport {
 
@@ -25,6 +26,30 @@ private:
 // Makes the folder the program's home: "PPDs" beside the application and "volume" as the
 // boot volume, as for the sandbox build.
 void useSandbox(const QString& folder);
+
+// A scratch folder that is the program's world while a test uses it: "app" holds the
+// application (so "app/PPDs" is its source folder) and "volume" is the boot volume.
+// activate() points the program at it; clear() empties it and points the program back at
+// the real system, as the destructor does.
+class Sandbox
+{
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    QString path(const QString& relative = QString()) const;
+    void activate();
+    void clear();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Special files a medium can hold, made where a test needs them (QVERIFY on failure).
+void makeFifo(const QString& path);
+void makeSocket(const QString& path);
 
 // Writes a file, creating the folders on its path.
 void writeFile(const QString& path, const QByteArray& content);
