@@ -12,6 +12,13 @@ endif()
 # program may look for libraries on the medium or in the folder above it.
 set_target_properties(ppd-installer ppd-installer-helper PROPERTIES INSTALL_RPATH "")
 
+# The medium carries no debug information, whether `cmake --install` or CPack lays it out.
+install(CODE "
+  foreach(program ppd-installer ppd-installer-helper)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()")
+
 # File managers start a launcher outside the menus only when it is executable. The
 # desktop runs autorun.sh after mounting the medium, once the user agreed.
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/ppd-installer.desktop

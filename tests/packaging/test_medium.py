@@ -43,6 +43,7 @@ def add_arguments(parser):
     parser.add_argument("--cpack", required=True)
     parser.add_argument("--cpack-config", required=True)
     parser.add_argument("--samples", required=True)
+    parser.add_argument("--build-dir", required=True)
 
 
 def setUpModule():
@@ -184,6 +185,20 @@ class LayoutTest(unittest.TestCase):
             self.assertIn("NEEDED", dynamic)
             self.assertEqual([line for line in dynamic.splitlines() if "PATH)" in line], [],
                              name)
+
+    def test_the_programs_carry_no_debug_information(self):
+        installed = tempfile.mkdtemp(dir=SCRATCH, prefix="installed-")
+        subprocess.run(["cmake", "--install", ARGS.build_dir, "--prefix", installed],
+                       check=True, capture_output=True)
+        for layout, folder in (("tarball", MEDIUM), ("cmake --install", installed)):
+            for name in (PROGRAM, HELPER):
+                with self.subTest(layout=layout, program=name):
+                    sections = subprocess.run(
+                        ["readelf", "-S", "--wide", os.path.join(folder, name)],
+                        capture_output=True, text=True, check=True).stdout
+                    self.assertIn(".text", sections)
+                    self.assertNotIn(".debug_", sections)
+                    self.assertNotIn(".symtab", sections)
 
     def test_the_launcher_is_valid_and_the_icon_is_an_svg_picture(self):
         checked = subprocess.run(["desktop-file-validate", os.path.join(MEDIUM, LAUNCHER)],
