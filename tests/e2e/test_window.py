@@ -1,5 +1,5 @@
 """The real sandbox binary in a real X server: opening, debug mode, layout, quitting, and
-what a screen reader gets of the window, the log's keys among it."""
+what a screen reader gets of the window: the Edit menu's states and the log's keys."""
 
 import os
 import subprocess
@@ -91,6 +91,45 @@ class WindowTest(unittest.TestCase):
         app = self.installer.start()
         app.click(app.find_accessible("push button", "Quit")[0])
         self.assertEqual(app.wait_exit(), 0)
+
+    def edit_menu_enabled(self, app):
+        """Which items of the Edit menu are enabled, read with the menu open as a user
+        opens it, by a click on its title; a second click closes it and leaves the focus
+        where it was."""
+        import pyatspi
+        title = app.find_accessible("menu item", "Edit")[0]
+        app.click(title)
+        items = [item for item in title[0] if item.getRoleName() == "menu item"]
+        wait_for(lambda: all(app.showing(item) for item in items), what="the Edit menu")
+        enabled = {item.name: item.getState().contains(pyatspi.STATE_ENABLED) for item in items}
+        app.click(title)
+        wait_for(lambda: not any(app.showing(item) for item in items),
+                 what="the Edit menu to close")
+        return enabled
+
+    def test_edit_menu_offers_only_what_the_focused_log_allows(self):
+        app = self.installer.start()
+        wait_for_log(app, "view the OSX PPD directory.")
+        log = app.find_accessible("text", "Log")[0]
+        app.click(log)
+        nothing = dict.fromkeys(("Undo", "Cut", "Copy", "Paste", "Clear"), False)
+        # Something on the clipboard, which a read-only log must still not take.
+        subprocess.run(["xclip", "-selection", "clipboard"], input=b"pasted", env=DESKTOP.env,
+                       check=True, timeout=10)
+        cases = (
+            ("nothing selected", None, nothing),
+            ("text selected", "ctrl+a", dict(nothing, Copy=True)),
+            ("selection gone", "ctrl+Home", nothing),
+        )
+        for case, keys, expected in cases:
+            with self.subTest(case):
+                if keys:
+                    app.key(keys)
+                self.assertEqual(self.edit_menu_enabled(app), expected)
+        # The File menu's Quit does not follow the focus.
+        import pyatspi
+        quit_item = app.find_accessible("menu item", "Quit")[0]
+        self.assertTrue(quit_item.getState().contains(pyatspi.STATE_ENABLED))
 
     def test_log_is_named_and_read_with_the_keyboard(self):
         import pyatspi
