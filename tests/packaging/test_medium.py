@@ -252,12 +252,13 @@ class StartFromMediumTest(unittest.TestCase):
     def test_launcher_through_gio_launch_in_its_own_folder(self):
         if not shutil.which("gio"):
             self.skipTest("no gio here (Debian's libglib2.0-bin)")
-        # The program keeps gio's output open, so what gio says goes to a file.
+        # The program keeps gio's output open, so what gio (and then the program) says
+        # goes to a file.
         with tempfile.TemporaryFile() as said:
             launch = subprocess.run(["gio", "launch", LAUNCHER], cwd=self.disc,
                                     env=DESKTOP.env, stdout=said, stderr=said, timeout=30)
             said.seek(0)
-            self.assertEqual((launch.returncode, said.read()), (0, b""))
+            self.assertEqual(launch.returncode, 0, said.read())
         self.opens_the_window(started_from(self.disc))
 
     def test_launcher_opened_in_thunar(self):
@@ -276,17 +277,13 @@ class StartFromMediumTest(unittest.TestCase):
         self.thunar = subprocess.Popen(["thunar", "--daemon"], env=DESKTOP.env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-        def gdbus(*args):
-            return subprocess.run(["gdbus", "call", "--session", *args], env=DESKTOP.env,
-                                  capture_output=True, text=True, timeout=30)
-        wait_for(lambda: "true" in gdbus(
-            "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
-            "--method", "org.freedesktop.DBus.NameHasOwner", "org.xfce.FileManager").stdout,
-            what="Thunar on the session bus")
+        DESKTOP.wait_for_bus_name("org.xfce.FileManager")
         # As a double-click does: Thunar's own launch of the file.
-        launch = gdbus("--dest", "org.xfce.FileManager", "--object-path", "/org/xfce/FileManager",
-                       "--method", "org.xfce.FileManager.Launch",
-                       "file://" + urllib.parse.quote(launcher), "", "")
+        launch = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.xfce.FileManager",
+             "--object-path", "/org/xfce/FileManager", "--method", "org.xfce.FileManager.Launch",
+             "file://" + urllib.parse.quote(launcher), "", ""],
+            env=DESKTOP.env, capture_output=True, text=True, timeout=30)
         self.assertEqual((launch.returncode, launch.stderr), (0, ""))
         self.opens_the_window(started_from(self.disc), ours=False)
 
