@@ -319,7 +319,7 @@ def dismiss_message_box(installer):
 
 class FakeFileManager:
     """Plays the desktop's file manager on the session bus and records what it is asked
-    to show."""
+    to show; one that fails answers every request with an error."""
 
     INTERFACE = """
     <node><interface name="org.freedesktop.FileManager1">
@@ -328,8 +328,9 @@ class FakeFileManager:
       </method>
     </interface></node>"""
 
-    def __init__(self):
+    def __init__(self, fails=False):
         self.shown = []
+        self.fails = fails
 
     def __enter__(self):
         import threading
@@ -340,7 +341,11 @@ class FakeFileManager:
 
         def call(connection, sender, path, interface, method, parameters, invocation):
             self.shown.extend(parameters.unpack()[0])
-            invocation.return_value(None)
+            if self.fails:
+                invocation.return_dbus_error("org.freedesktop.DBus.Error.Failed",
+                                             "cannot show folders")
+            else:
+                invocation.return_value(None)
 
         self.registration = self.bus.register_object("/org/freedesktop/FileManager1", info,
                                                      call, None, None)
