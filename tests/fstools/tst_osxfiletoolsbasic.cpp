@@ -180,14 +180,14 @@ void TestOSXFileToolsBasic::specStatuses_data()
     QTest::addColumn<int>("volume"); // 0 the boot volume, 1 the host's, 9 none
     QTest::addColumn<int>("fsSpecStatus");
     QTest::addColumn<int>("refStatus");
-    QTest::newRow("existing") << "volume/Library" << QByteArray("Printers") << 0 << 0 << 0;
-    QTest::newRow("missing") << "volume/Library" << QByteArray("none") << 0 << -43 << -43;
+    QTest::newRow("existing") << "volume/usr" << QByteArray("share") << 0 << 0 << 0;
+    QTest::newRow("missing") << "volume/usr" << QByteArray("none") << 0 << -43 << -43;
     QTest::newRow("slash is colon") << "app/PPDs" << QByteArray("a/b.ppd") << 1 << 0 << 0;
-    QTest::newRow("empty name") << "volume/Library" << QByteArray() << 0 << -37 << -37;
-    QTest::newRow("dot dot") << "volume/Library" << QByteArray("..") << 0 << -37 << -37;
+    QTest::newRow("empty name") << "volume/usr" << QByteArray() << 0 << -37 << -37;
+    QTest::newRow("dot dot") << "volume/usr" << QByteArray("..") << 0 << -37 << -37;
     QTest::newRow("folder not there") << "volume/none" << QByteArray("x") << 0 << -120 << -120;
     QTest::newRow("folder on another volume") << "app" << QByteArray("PPDs") << 0 << -120 << -120;
-    QTest::newRow("unknown volume") << "volume" << QByteArray("Library") << 9 << -35 << -35;
+    QTest::newRow("unknown volume") << "volume" << QByteArray("usr") << 9 << -35 << -35;
     QTest::newRow("volume root by name") << "root" << QByteArray("Boot") << 0 << 0 << 0;
     QTest::newRow("wrong volume name") << "root" << QByteArray("Other") << 0 << -35 << -35;
 }

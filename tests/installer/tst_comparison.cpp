@@ -151,10 +151,10 @@ void TestComparison::outcomes()
     }
     QCOMPARE(m_boxes.texts(), expected);
 
-    // The walks cost one yield per level (one name, six names, one name); then one yield
+    // The walks cost one yield per level (one name, four names, one name); then one yield
     // after each file that was opened or tried.
     const bool bothThere = source != kMissing && destination != kMissing;
-    QCOMPARE(framework::test::yieldCount() - before, 8L + (bothThere ? 2 : 0));
+    QCOMPARE(framework::test::yieldCount() - before, 6L + (bothThere ? 2 : 0));
 }
 
 void TestComparison::datesDoNotCount()
