@@ -15,7 +15,6 @@ import subprocess
 import sys
 import tempfile
 import unittest
-import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -262,29 +261,33 @@ class StartFromMediumTest(unittest.TestCase):
         self.opens_the_window(started_from(self.disc))
 
     def test_launcher_opened_in_thunar(self):
+        import pyatspi
         if not shutil.which("thunar"):
             self.skipTest("no Thunar here (Debian's thunar)")
-        launcher = os.path.join(self.disc, LAUNCHER)
-        # What "Launch Anyway" records: Thunar runs a launcher outside the menus only when
-        # the user trusted this very file, by its checksum in the file's metadata.
-        checksum = hashlib.sha256(content(launcher)).hexdigest()
-        trusted = subprocess.run(["gio", "set", "-t", "string", launcher,
-                                  "metadata::xfce-exe-checksum", checksum],
-                                 env=DESKTOP.env, capture_output=True, text=True, timeout=30)
-        if trusted.returncode != 0:
-            self.skipTest("cannot record that the launcher is trusted (no GVfs metadata "
-                          "service): " + trusted.stderr.strip())
-        self.thunar = subprocess.Popen(["thunar", "--daemon"], env=DESKTOP.env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Thunar opens the disc's folder with the launcher selected; Return opens it, as a
+        # double-click does.
+        self.thunar = subprocess.Popen(["thunar", os.path.join(self.disc, LAUNCHER)],
+                                       env=DESKTOP.env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        window = wait_for(lambda: DESKTOP.xdotool(
+            "search", "--onlyvisible", "--pid", str(self.thunar.pid), "--name",
+            os.path.basename(self.disc), check=False).split(), what="Thunar's window")[0]
+        DESKTOP.xdotool("windowfocus", "--sync", window)
+        DESKTOP.xdotool("key", "Return")
 
-        DESKTOP.wait_for_bus_name("org.xfce.FileManager")
-        # As a double-click does: Thunar's own launch of the file.
-        launch = subprocess.run(
-            ["gdbus", "call", "--session", "--dest", "org.xfce.FileManager",
-             "--object-path", "/org/xfce/FileManager", "--method", "org.xfce.FileManager.Launch",
-             "file://" + urllib.parse.quote(launcher), "", ""],
-            env=DESKTOP.env, capture_output=True, text=True, timeout=30)
-        self.assertEqual((launch.returncode, launch.stderr), (0, ""))
+        # A launcher the user has not trusted yet: Thunar asks, and the user trusts it.
+        def launch_anyway():
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is not None and app.get_process_id() == self.thunar.pid:
+                    return [b for b in pyatspi.findAllDescendants(
+                        app, lambda a: a.getRoleName() == "push button" and
+                        a.name == "Launch Anyway") if
+                        b.getState().contains(pyatspi.STATE_SHOWING)]
+            return None
+        button = wait_for(launch_anyway, what="Thunar to ask whether to trust the launcher")[0]
+        box = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        DESKTOP.xdotool("mousemove", str(box.x + box.width // 2),
+                        str(box.y + box.height // 2), "click", "1")
         self.opens_the_window(started_from(self.disc), ours=False)
 
 
