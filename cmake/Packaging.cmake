@@ -12,8 +12,18 @@ endif()
 # program may look for libraries on the medium or in the folder above it.
 set_target_properties(ppd-installer ppd-installer-helper PROPERTIES INSTALL_RPATH "")
 
-# File managers start a launcher outside the menus only when it is executable.
-install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/ppd-installer.desktop DESTINATION .)
+# The medium carries no debug information, whether `cmake --install` or CPack lays it out.
+install(CODE "
+  foreach(program ppd-installer ppd-installer-helper)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()")
+
+# File managers start a launcher outside the menus only when it is executable. The
+# desktop runs autorun.sh after mounting the medium, once the user agreed.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/ppd-installer.desktop
+                 ${PROJECT_SOURCE_DIR}/packaging/autorun.sh
+        DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/ppd-installer.svg
               ${PROJECT_SOURCE_DIR}/packaging/README.txt
         DESTINATION .)

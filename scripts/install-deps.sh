@@ -10,6 +10,7 @@ packages=(
   python3 python3-pyatspi at-spi2-core dbus-x11
   rsync desktop-file-utils
   cups cups-client
+  libglib2.0-bin thunar
 )
 
 sudo=()

@@ -1,5 +1,6 @@
 #include "desktop/FileManager.h"
 
+#include "core/EventLoop.h"
 #include "desktop/DesktopTestApi.h"
 
 #include <QDBusConnection>
@@ -21,7 +22,7 @@ QString openWithDefaultHandler(const QUrl& url)
 {
     if (QDesktopServices::openUrl(url))
         return QString();
-    return QStringLiteral("No file manager could show %1").arg(url.toLocalFile());
+    return QStringLiteral("No file manager could show the folder %1").arg(url.toLocalFile());
 }
 
 bool fileManagerOnBus(const QDBusConnection& bus)
@@ -46,19 +47,21 @@ QString showFolder(const QString& nativePath)
     if (!fileManagerOnBus(bus))
         return openWithDefaultHandler(url);
 
-    // Asynchronous, so that a slow or hung file manager never stalls the window; if the
-    // call fails, the default handler gets its turn.
+    // The window stays live while the file manager answers, and a hung one cannot keep
+    // the caller waiting past the call's timeout. If the call fails, the default handler
+    // gets its turn, so that the caller learns when nothing could show the folder.
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, QStringLiteral("/org/freedesktop/FileManager1"),
                                        Service, QStringLiteral("ShowFolders"));
     call << QStringList{url.toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [url](QDBusPendingCallWatcher* done) {
-                         if (done->isError())
-                             openWithDefaultHandler(url);
-                         done->deleteLater();
-                     });
+    QDBusPendingCallWatcher watcher(bus.asyncCall(call));
+    bool answered = false;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished,
+                     [&answered] { answered = true; });
+    while (!answered && !quitRequested())
+        yieldAndWait();
+    if (answered && watcher.isError())
+        return openWithDefaultHandler(url);
     return QString();
 }
 

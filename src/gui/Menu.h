@@ -7,6 +7,8 @@
 
 namespace framework {
 
+enum class StandardEdit : int; // Undo, Cut, Copy, Paste, Clear, or none
+
 // A menu title or a menu item. A title appended to a bar gets a menu of its own, which
 // receives the items appended to the title.
 class MenuItem : public QAction
@@ -22,10 +24,14 @@ public:
     QString Name() const { return objectName(); }
     bool AutoEnable() const { return m_autoEnable; }
 
+    // An auto-enabled edit item is enabled only when it can act on the focused control.
+    void enableForFocus();
+
 private:
     void performStandardEdit();
 
     bool m_autoEnable = false;
+    StandardEdit m_standardEdit{};
 };
 
 // The item that quits the application when chosen.
@@ -49,6 +55,12 @@ public:
     MenuItem* Menu(int index) const;
     // The title or item of that name anywhere in the bar, or nil.
     MenuItem* Child(const QString& name) const;
+
+private:
+    void followFocus(QWidget* focus);
+    void enableForFocus();
+
+    QMetaObject::Connection m_focusSelection;
 };
 
 } // namespace framework

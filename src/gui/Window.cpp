@@ -121,6 +121,11 @@ void Window::applyControlDesign(QWidget* control, const ControlDesign& design)
     }
     if (auto* field = qobject_cast<EditField*>(control)) {
         field->setReadOnly(design.readOnly);
+        // Read-only is not keyboard-dead: the caret shows, and the keys that move through a
+        // text and select with Shift work, as a screen reader user expects.
+        if (design.readOnly)
+            field->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
         if (design.background.isValid()) {
             QPalette palette = field->palette();
             palette.setColor(QPalette::Base, design.background);

@@ -15,9 +15,9 @@ inline const WindowDesign Window1Window = {
 
 // In creation order.
 inline const std::array<ControlDesign, 5> Window1Controls = {{
-    {QStringLiteral("EditFieldLog"), ControlClass::EditField, 13, 14, 658, 416, QString(),
-     AnchorLeft | AnchorTop | AnchorRight | AnchorBottom, QStringLiteral("System"), 12, false,
-     false, true, true, QColor(0xFF, 0xFF, 0xFF)},
+    {QStringLiteral("EditFieldLog"), ControlClass::EditField, 13, 14, 658, 416,
+     QStringLiteral("Log"), AnchorLeft | AnchorTop | AnchorRight | AnchorBottom,
+     QStringLiteral("System"), 12, false, false, true, true, QColor(0xFF, 0xFF, 0xFF)},
     {QStringLiteral("PushButtonQuit"), ControlClass::PushButton, 562, 517, 109, 20,
      QStringLiteral("Quit"), AnchorRight | AnchorBottom, QStringLiteral("System"), 12, false, true},
     {QStringLiteral("PushButtonDebug"), ControlClass::PushButton, 12, 515, 69, 20,

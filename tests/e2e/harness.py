@@ -56,7 +56,8 @@ class Desktop:
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.env["NO_AT_BRIDGE"] = "0"
 
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+        bus = subprocess.Popen(["dbus-daemon", "--config-file", self._bus_config(),
+                                "--nofork", "--print-address=1"],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                                env=self.env)
         self.processes.append(bus)
@@ -70,6 +71,36 @@ class Desktop:
         time.sleep(0.3)
         return self
 
+    FILE_MANAGER = "org.freedesktop.FileManager1"
+
+    def _bus_config(self):
+        """A session bus that starts the system's services on demand, but for the file
+        manager: the machine's own one never answers "show this folder" in a test. A
+        test that wants one starts it (FakeFileManager, or a real one)."""
+        self.scratch = tempfile.mkdtemp(prefix="ppd-bus-")
+        services = os.path.join(self.scratch, "services")
+        os.makedirs(services)
+        system = "/usr/share/dbus-1/services"
+        for name in os.listdir(system) if os.path.isdir(system) else []:
+            with open(os.path.join(system, name), errors="replace") as f:
+                if ("Name=" + self.FILE_MANAGER) not in f.read().split():
+                    os.symlink(os.path.join(system, name), os.path.join(services, name))
+        config = os.path.join(self.scratch, "session.conf")
+        with open(config, "w") as f:
+            f.write("""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>%s</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
+  </policy>
+</busconfig>
+""" % services)
+        return config
+
     def __exit__(self, *exc):
         for process in reversed(self.processes):
             if process.stdout:
@@ -79,6 +110,7 @@ class Desktop:
                 process.wait(5)
             except subprocess.TimeoutExpired:
                 process.kill()
+        shutil.rmtree(self.scratch, ignore_errors=True)
 
     def xdotool(self, *args, check=True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
@@ -86,6 +118,17 @@ class Desktop:
         if check and result.returncode != 0:
             raise RuntimeError("xdotool %s failed: %s" % (args, result.stderr))
         return result.stdout.strip()
+
+    def wait_for_bus_name(self, name, timeout=15.0):
+        """Waits until someone owns the name on the session bus."""
+        def owned():
+            asked = subprocess.run(
+                ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                 "--object-path", "/org/freedesktop/DBus",
+                 "--method", "org.freedesktop.DBus.NameHasOwner", name],
+                env=self.env, capture_output=True, text=True, timeout=30)
+            return asked.stdout.strip() == "(true,)"
+        wait_for(owned, timeout=timeout, what=name + " on the session bus")
 
     def keys_down(self, *keys):
         self.xdotool("keydown", *keys)
@@ -278,7 +321,7 @@ def dismiss_message_box(installer):
 
 class FakeFileManager:
     """Plays the desktop's file manager on the session bus and records what it is asked
-    to show."""
+    to show; one that fails answers every request with an error."""
 
     INTERFACE = """
     <node><interface name="org.freedesktop.FileManager1">
@@ -287,8 +330,9 @@ class FakeFileManager:
       </method>
     </interface></node>"""
 
-    def __init__(self):
+    def __init__(self, fails=False):
         self.shown = []
+        self.fails = fails
 
     def __enter__(self):
         import threading
@@ -299,7 +343,11 @@ class FakeFileManager:
 
         def call(connection, sender, path, interface, method, parameters, invocation):
             self.shown.extend(parameters.unpack()[0])
-            invocation.return_value(None)
+            if self.fails:
+                invocation.return_dbus_error("org.freedesktop.DBus.Error.Failed",
+                                             "cannot show folders")
+            else:
+                invocation.return_value(None)
 
         self.registration = self.bus.register_object("/org/freedesktop/FileManager1", info,
                                                      call, None, None)

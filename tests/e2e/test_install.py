@@ -1,9 +1,12 @@
 """Installing PPDs through the real window: the report, the fatal messages, failing copies,
 odd names, a second press during a run, and what the log shows of it all."""
 
+import contextlib
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 import urllib.parse
 
@@ -200,6 +203,60 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(manager.shown, ["file://" + urllib.parse.quote(app.system)])
             self.assertEqual(app.message_box_texts(), [])
 
+
+    def test_show_in_finder_says_when_nothing_can_show_the_folder(self):
+        # No xdg-open on the program's PATH: the desktop's default handler fails too.
+        no_tools = tempfile.mkdtemp(prefix="ppd-no-tools-")
+        self.addCleanup(os.rmdir, no_tools)
+        cases = (("no file manager on the bus", None),
+                 ("the file manager answers with an error", FakeFileManager(fails=True)))
+        for case, manager in cases:
+            with self.subTest(case), manager or contextlib.nullcontext():
+                app = Installer(DESKTOP, ARGS.binary, ARGS.helper)
+                try:
+                    app.add_ppd("a.ppd")
+                    os.makedirs(app.system, exist_ok=True)
+                    app.start(env={"PATH": no_tools})
+                    wait_for_log(app, 'view the OSX PPD directory.')
+                    app.click(app.find_accessible("push button", "Show in Finder")[0])
+                    self.assertEqual(dismiss_message_box(app),
+                                     ["No file manager could show the folder " + app.system])
+                    if manager:
+                        self.assertEqual(manager.shown,
+                                         ["file://" + urllib.parse.quote(app.system)])
+                    app.key("ctrl+q")
+                    self.assertEqual(app.wait_exit(), 0)
+                finally:
+                    app.stop()
+
+    def test_show_in_finder_opens_the_folder_in_thunar(self):
+        if not shutil.which("thunar"):
+            self.skipTest("no Thunar here (Debian's thunar)")
+        thunar = subprocess.Popen(["thunar", "--daemon"], env=DESKTOP.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def quit_thunar():
+            subprocess.run(["thunar", "--quit"], env=DESKTOP.env, capture_output=True,
+                           timeout=30)
+            thunar.wait(15)
+        self.addCleanup(quit_thunar)
+        app = self.installer
+        app.add_ppd("a.ppd")
+        app.start()
+        wait_for_log(app, 'view the OSX PPD directory.')
+
+        DESKTOP.wait_for_bus_name("org.freedesktop.FileManager1")
+        app.click(app.find_accessible("push button", "Show in Finder")[0])
+        # Thunar names its window after the folder it shows.
+        windows = wait_for(lambda: DESKTOP.xdotool(
+            "search", "--onlyvisible", "--pid", str(thunar.pid), "--name", "^model",
+            check=False).split(), what="Thunar to show the folder")
+        if ARGS.screenshots:
+            DESKTOP.xdotool("windowraise", windows[0])
+            subprocess.run(["import", "-window", "root",
+                            os.path.join(ARGS.screenshots, "thunar-shows-the-folder.png")],
+                           env=DESKTOP.env, check=True, timeout=30)
+        self.assertEqual(app.message_box_texts(), [])
 
     def test_quitting_during_a_run_ends_after_the_copy_in_hand(self):
         app = self.installer

@@ -1,12 +1,13 @@
 """The real sandbox binary in a real X server: opening, debug mode, layout, quitting, and
-what a screen reader gets of the window."""
+what a screen reader gets of the window: the Edit menu's states and the log's keys."""
 
 import os
+import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Installer, log_of, run_tests, wait_for  # noqa: E402
+from harness import Installer, log_of, run_tests, wait_for, wait_for_log  # noqa: E402
 
 ARGS = None
 DESKTOP = None
@@ -91,6 +92,97 @@ class WindowTest(unittest.TestCase):
         app.click(app.find_accessible("push button", "Quit")[0])
         self.assertEqual(app.wait_exit(), 0)
 
+    def edit_menu_enabled(self, app):
+        """Which items of the Edit menu are enabled, read with the menu open as a user
+        opens it, by a click on its title; a second click closes it and leaves the focus
+        where it was."""
+        import pyatspi
+        title = app.find_accessible("menu item", "Edit")[0]
+        app.click(title)
+        items = [item for item in title[0] if item.getRoleName() == "menu item"]
+        wait_for(lambda: all(app.showing(item) for item in items), what="the Edit menu")
+        enabled = {item.name: item.getState().contains(pyatspi.STATE_ENABLED) for item in items}
+        app.click(title)
+        wait_for(lambda: not any(app.showing(item) for item in items),
+                 what="the Edit menu to close")
+        return enabled
+
+    def test_edit_menu_offers_only_what_the_focused_log_allows(self):
+        app = self.installer.start()
+        wait_for_log(app, "view the OSX PPD directory.")
+        log = app.find_accessible("text", "Log")[0]
+        app.click(log)
+        nothing = dict.fromkeys(("Undo", "Cut", "Copy", "Paste", "Clear"), False)
+        # Something on the clipboard, which a read-only log must still not take.
+        subprocess.run(["xclip", "-selection", "clipboard"], input=b"pasted", env=DESKTOP.env,
+                       check=True, timeout=10)
+        cases = (
+            ("nothing selected", None, nothing),
+            ("text selected", "ctrl+a", dict(nothing, Copy=True)),
+            ("selection gone", "ctrl+Home", nothing),
+        )
+        for case, keys, expected in cases:
+            with self.subTest(case):
+                if keys:
+                    app.key(keys)
+                self.assertEqual(self.edit_menu_enabled(app), expected)
+        # The File menu's Quit does not follow the focus.
+        import pyatspi
+        quit_item = app.find_accessible("menu item", "Quit")[0]
+        self.assertTrue(quit_item.getState().contains(pyatspi.STATE_ENABLED))
+
+    def test_log_is_named_and_read_with_the_keyboard(self):
+        import pyatspi
+        for i in range(60):
+            self.installer.add_ppd("Printer %02d.ppd" % i)
+        app = self.installer.start()
+        wait_for_log(app, "view the OSX PPD directory.")
+        log = app.find_accessible("text", "Log")[0]
+        text = log.queryText()
+        bar = wait_for(lambda: [b for b in pyatspi.findAllDescendants(
+            log, lambda a: a.getRoleName() == "scroll bar") if app.showing(b)],
+            what="the log's scroll bar")[0].queryValue()
+        self.assertGreater(bar.maximumValue, 0, "the log must be long enough to scroll")
+        app.click(log)
+
+        def focused(accessible):
+            return accessible.getState().contains(pyatspi.STATE_FOCUSED)
+        wait_for(lambda: focused(log), what="the log's focus")
+
+        app.key("ctrl+Home")
+        wait_for(lambda: text.caretOffset == 0 and bar.currentValue == 0, what="the top")
+        # The caret shows while the log has the focus, and only then.
+        app.key("Tab")
+        wait_for(lambda: not focused(log), what="the focus to leave the log")
+        without_caret = self.caret_area(text)
+        app.key("shift+Tab")
+        wait_for(lambda: focused(log), what="the focus to come back")
+        wait_for(lambda: self.caret_area(text) != without_caret, timeout=5,
+                 what="the caret to be drawn")
+        self.assertEqual(text.caretOffset, 0)
+        app.key("Next")
+        wait_for(lambda: bar.currentValue > 0 and text.caretOffset > 0, what="a page down")
+        app.key("Prior")
+        wait_for(lambda: bar.currentValue == 0, what="a page up")
+        # Ctrl+End brings the caret's line, the last, to the bottom of the view; the
+        # program's own scroll to the end may go one line further.
+        app.key("ctrl+End")
+        wait_for(lambda: text.caretOffset == text.characterCount and
+                 bar.currentValue >= bar.maximumValue - 1, what="the end")
+        app.key("ctrl+shift+Home")
+        wait_for(lambda: text.getNSelections() == 1, what="a selection")
+        self.assertEqual(text.getSelection(0), (0, text.characterCount))
+        if ARGS.screenshots:
+            app.screenshot(os.path.join(ARGS.screenshots, "log-selected.png"))
+
+    def caret_area(self, text):
+        """The pixels where the caret is drawn when it stands at the start of the text."""
+        import pyatspi
+        x, y, _, height = text.getCharacterExtents(0, pyatspi.DESKTOP_COORDS)
+        return subprocess.run(["import", "-window", "root", "-crop",
+                               "4x%d+%d+%d" % (height, x - 2, y), "rgb:-"],
+                              env=DESKTOP.env, capture_output=True, check=True,
+                              timeout=30).stdout
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@ class TestReveal : public QObject
     QTemporaryDir m_folder;
     testsupport::MessageBoxRecorder m_boxes;
     QStringList m_shown;
+    QString m_showFailure; // what the file manager call answers
 
     QString systemFolder() const
     {
@@ -45,13 +46,14 @@ private slots:
                                "*PPD-Adobe: \"4.3\"\n");
         framework::test::setShowFoldersCall([this](const QStringList& urls) {
             m_shown += urls;
-            return QString();
+            return m_showFailure;
         });
     }
 
     void init()
     {
         m_shown.clear();
+        m_showFailure.clear();
         m_boxes.clear();
     }
 
@@ -86,6 +88,15 @@ private slots:
         pressShowInFinder();
         QCOMPARE(m_shown, QStringList{QUrl::fromLocalFile(systemFolder()).toString()});
         QVERIFY(m_boxes.texts().isEmpty());
+    }
+
+    void whenNothingCanShowTheFolderTheUserIsTold()
+    {
+        QVERIFY(QDir().mkpath(systemFolder()));
+        m_showFailure = QStringLiteral("No file manager could show the folder ") + systemFolder();
+        pressShowInFinder();
+        QCOMPARE(m_shown, QStringList{QUrl::fromLocalFile(systemFolder()).toString()});
+        QCOMPARE(m_boxes.texts(), QStringList{m_showFailure});
     }
 
     void folderNamesWithColonsSurviveTheColonPath()

@@ -202,6 +202,41 @@ private slots:
         QVERIFY(framework::quitRequested());
     }
 
+    // Which Edit items can act where the focus is; Quit does not follow the focus.
+    void editItemsFollowTheFocus_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::newRow("log, nothing selected") << "EditFieldLog" << false << QStringList();
+        QTest::newRow("log, text selected") << "EditFieldLog" << true << QStringList{"EditCopy"};
+        QTest::newRow("a button") << "PushButtonInstall" << false << QStringList();
+    }
+
+    void editItemsFollowTheFocus()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, selected);
+        QFETCH(QStringList, enabled);
+        Window1* window = freshWindow();
+        QGuiApplication::clipboard()->setText(QStringLiteral("on the clipboard"));
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget* control = window->control(focus);
+        control->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+        if (selected)
+            log(window)->selectAll();
+        QStringList actual;
+        for (framework::MenuItem* item : {window->EditUndo(), window->EditCut(), window->EditCopy(),
+                                          window->EditPaste(), window->EditClear()}) {
+            if (item->isEnabled())
+                actual << item->Name();
+        }
+        QCOMPARE(actual, enabled);
+        QVERIFY(window->FileQuit()->isEnabled());
+    }
+
     void editCopyCopiesTheSelectedLogText()
     {
         Window1* window = freshWindow();

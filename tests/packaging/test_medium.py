@@ -1,7 +1,9 @@
 """The medium a vendor ships, as a user gets it: CPack's tarball unpacked into a scratch
-folder, its layout, its launcher started the way file managers start it, and installations
-run from a copy of it that cannot be written, by permissions or by a read-only mount."""
+folder, its layout, the program started from it the ways a desktop starts it, and
+installations run from a copy of it that cannot be written, by permissions or by a
+read-only mount."""
 
+import ctypes
 import errno
 import glob
 import hashlib
@@ -30,6 +32,7 @@ MEDIUM = None
 PROGRAM = "ppd-installer"
 HELPER = "ppd-installer-helper"
 LAUNCHER = "ppd-installer.desktop"
+AUTORUN = "autorun.sh"
 ICON = "ppd-installer.svg"
 SANDBOX = "ppd-installer-sandbox"
 INTRO_END = 'view the OSX PPD directory.'
@@ -39,10 +42,15 @@ def add_arguments(parser):
     parser.add_argument("--cpack", required=True)
     parser.add_argument("--cpack-config", required=True)
     parser.add_argument("--samples", required=True)
+    parser.add_argument("--build-dir", required=True)
 
 
 def setUpModule():
     global SCRATCH, UNPACKED, MEDIUM
+    # Programs that a launcher started and then left (gio launch ends at once) come back to
+    # this process, so that their exit status can be read.
+    PR_SET_CHILD_SUBREAPER = 36
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
     SCRATCH = tempfile.mkdtemp(prefix="ppd-medium-")
     package = os.path.join(SCRATCH, "package")
     made = subprocess.run([ARGS.cpack, "--config", ARGS.cpack_config, "-B", package],
@@ -103,24 +111,31 @@ def copy_of_medium(name):
 
 
 class Launched:
-    """A run that a desktop launcher started: as much of Popen as the harness uses."""
+    """A run that a desktop started: as much of Popen as the harness uses. A run whose
+    parent stays alive (a file manager) is not this process's child: it is followed
+    through /proc, and its exit status stays unknown (None)."""
 
     stdout = None
 
     def __init__(self, pid):
         self.pid = pid
         self.returncode = None
+        self.ended = False
 
     def poll(self):
-        if self.returncode is None:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                self.returncode = os.waitstatus_to_exitcode(status)
-        return self.returncode
+        if not self.ended:
+            try:
+                pid, status = os.waitpid(self.pid, os.WNOHANG)
+                if pid:
+                    self.returncode = os.waitstatus_to_exitcode(status)
+                    self.ended = True
+            except ChildProcessError:
+                self.ended = not os.path.exists("/proc/%d" % self.pid)
+        return self.returncode if self.ended else None
 
     def wait(self, timeout=None):
         try:
-            wait_for(lambda: self.poll() is not None, timeout=timeout or 15,
+            wait_for(lambda: self.poll() is not None or self.ended, timeout=timeout or 15,
                      what="the program to end")
         except AssertionError:
             raise subprocess.TimeoutExpired(PROGRAM, timeout)
@@ -130,12 +145,28 @@ class Launched:
         os.kill(self.pid, signal.SIGKILL)
 
 
+def started_from(disc):
+    """The run of the medium's program that a launcher started, once it is there."""
+    program = os.path.realpath(os.path.join(disc, PROGRAM))
+
+    def find():
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    if os.readlink("/proc/%s/exe" % entry) == program:
+                        return int(entry)
+                except OSError:
+                    pass
+        return None
+    return Launched(wait_for(find, what="the program to start from the medium"))
+
+
 class LayoutTest(unittest.TestCase):
     def test_the_tarball_holds_one_folder_with_the_medium(self):
         self.assertEqual(len(os.listdir(UNPACKED)), 1, os.listdir(UNPACKED))
         self.assertEqual(sorted(os.listdir(MEDIUM)),
-                         sorted([PROGRAM, HELPER, "PPDs", LAUNCHER, ICON, "README.txt"]))
-        for name in (PROGRAM, HELPER, LAUNCHER):
+                         sorted([PROGRAM, HELPER, "PPDs", LAUNCHER, AUTORUN, ICON, "README.txt"]))
+        for name in (PROGRAM, HELPER, LAUNCHER, AUTORUN):
             mode = os.stat(os.path.join(MEDIUM, name)).st_mode
             self.assertEqual(mode & 0o111, 0o111, "%s is not executable for all" % name)
         ppds = os.path.join(MEDIUM, "PPDs")
@@ -154,6 +185,20 @@ class LayoutTest(unittest.TestCase):
             self.assertEqual([line for line in dynamic.splitlines() if "PATH)" in line], [],
                              name)
 
+    def test_the_programs_carry_no_debug_information(self):
+        installed = tempfile.mkdtemp(dir=SCRATCH, prefix="installed-")
+        subprocess.run(["cmake", "--install", ARGS.build_dir, "--prefix", installed],
+                       check=True, capture_output=True)
+        for layout, folder in (("tarball", MEDIUM), ("cmake --install", installed)):
+            for name in (PROGRAM, HELPER):
+                with self.subTest(layout=layout, program=name):
+                    sections = subprocess.run(
+                        ["readelf", "-S", "--wide", os.path.join(folder, name)],
+                        capture_output=True, text=True, check=True).stdout
+                    self.assertIn(".text", sections)
+                    self.assertNotIn(".debug_", sections)
+                    self.assertNotIn(".symtab", sections)
+
     def test_the_launcher_is_valid_and_the_icon_is_an_svg_picture(self):
         checked = subprocess.run(["desktop-file-validate", os.path.join(MEDIUM, LAUNCHER)],
                                  capture_output=True, text=True)
@@ -163,67 +208,87 @@ class LayoutTest(unittest.TestCase):
         self.assertIn("viewBox", icon.attrib)
 
 
-class LauncherTest(unittest.TestCase):
-    """The launcher starts the program beside it on a read-only disc mounted anywhere."""
+class StartFromMediumTest(unittest.TestCase):
+    """The desktop's ways to start the program beside them, on a read-only disc mounted at
+    a path with a space, a quote and an accent."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.disc = copy_of_medium("Vendor's PPD Disc \u00e9")
+        subprocess.run(["chmod", "-R", "a-w", cls.disc], check=True)
+        cls.before = snapshot(cls.disc)
 
     def setUp(self):
         self.installer = None
+        self.thunar = None
 
     def tearDown(self):
         if self.installer:
             self.installer.stop()
+        if self.thunar:
+            subprocess.run(["thunar", "--quit"], env=DESKTOP.env, capture_output=True,
+                           timeout=30)
+            self.thunar.wait(15)
+        self.assertEqual(changes(self.before, snapshot(self.disc)), [])
 
-    def launch(self, info, cwd):
-        from gi.repository import Gio, GLib
-        context = Gio.AppLaunchContext()
-        for key, value in DESKTOP.env.items():
-            context.setenv(key, value)
-        pids = []
-        # The launched program starts in our working folder.
-        here = os.getcwd()
-        os.chdir(cwd)
-        try:
-            info.launch_uris_as_manager(
-                [], context, GLib.SpawnFlags.SEARCH_PATH | GLib.SpawnFlags.DO_NOT_REAP_CHILD,
-                None, None, lambda _info, pid, _data: pids.append(pid), None)
-        finally:
-            os.chdir(here)
-        self.assertEqual(len(pids), 1)
-        return Launched(pids[0])
+    def opens_the_window(self, launched, ours=True):
+        app = Installer(DESKTOP, os.path.join(self.disc, PROGRAM), folder=self.disc)
+        self.installer = app
+        app.attach(launched)
+        log = wait_for_log(app, INTRO_END)
+        self.assertEqual(log.split("\n"), intro(samples()) + [""])
+        app.key("ctrl+q")
+        status = app.wait_exit()
+        if ours:
+            self.assertEqual(status, 0)
+        self.installer = None
 
-    def test_from_its_own_location_or_in_its_own_folder(self):
-        try:
-            from gi.repository import Gio, GLib
-        except ImportError as e:
-            self.skipTest("no GLib for Python to launch with: %s" % e)
-        disc = copy_of_medium("Vendor's PPD Disc \u00e9")
-        subprocess.run(["chmod", "-R", "a-w", disc], check=True)
-        before = snapshot(disc)
-        launcher = os.path.join(disc, LAUNCHER)
-        elsewhere = tempfile.mkdtemp(dir=SCRATCH)
-        keys = GLib.KeyFile()
-        keys.load_from_file(launcher, GLib.KeyFileFlags.NONE)
-        ways = [
-            # GLib's launchers pass the launcher's own path and keep their working folder.
-            ("own location", Gio.DesktopAppInfo.new_from_filename(launcher), elsewhere),
-            # A launcher that reads the keys alone leaves %k empty; run in the launcher's
-            # folder, the program is found all the same.
-            ("own folder", Gio.DesktopAppInfo.new_from_keyfile(keys), disc),
-        ]
-        for way, info, cwd in ways:
-            with self.subTest(way):
-                self.assertIsNotNone(info)
-                app = Installer(DESKTOP, os.path.join(disc, PROGRAM), folder=disc)
-                self.installer = app
-                app.attach(self.launch(info, cwd))
-                self.assertEqual(os.path.realpath("/proc/%d/exe" % app.process.pid),
-                                 os.path.realpath(os.path.join(disc, PROGRAM)))
-                log = wait_for_log(app, INTRO_END)
-                self.assertEqual(log.split("\n"), intro(samples()) + [""])
-                app.key("ctrl+q")
-                self.assertEqual(app.wait_exit(), 0)
-                self.installer = None
-        self.assertEqual(changes(before, snapshot(disc)), [])
+    def test_autorun_script_as_the_desktop_runs_it_after_mounting(self):
+        # The desktop runs it, once the user agreed, in the medium's root folder.
+        self.opens_the_window(subprocess.Popen([os.path.join(self.disc, AUTORUN)],
+                                               cwd=self.disc, env=DESKTOP.env))
+
+    def test_launcher_through_gio_launch_in_its_own_folder(self):
+        if not shutil.which("gio"):
+            self.skipTest("no gio here (Debian's libglib2.0-bin)")
+        # The program keeps gio's output open, so what gio (and then the program) says
+        # goes to a file.
+        with tempfile.TemporaryFile() as said:
+            launch = subprocess.run(["gio", "launch", LAUNCHER], cwd=self.disc,
+                                    env=DESKTOP.env, stdout=said, stderr=said, timeout=30)
+            said.seek(0)
+            self.assertEqual(launch.returncode, 0, said.read())
+        self.opens_the_window(started_from(self.disc))
+
+    def test_launcher_opened_in_thunar(self):
+        import pyatspi
+        if not shutil.which("thunar"):
+            self.skipTest("no Thunar here (Debian's thunar)")
+        # Thunar opens the disc's folder with the launcher selected; Return opens it, as a
+        # double-click does.
+        self.thunar = subprocess.Popen(["thunar", os.path.join(self.disc, LAUNCHER)],
+                                       env=DESKTOP.env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        window = wait_for(lambda: DESKTOP.xdotool(
+            "search", "--onlyvisible", "--pid", str(self.thunar.pid), "--name",
+            os.path.basename(self.disc), check=False).split(), what="Thunar's window")[0]
+        DESKTOP.xdotool("windowfocus", "--sync", window)
+        DESKTOP.xdotool("key", "Return")
+
+        # A launcher the user has not trusted yet: Thunar asks, and the user trusts it.
+        def launch_anyway():
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is not None and app.get_process_id() == self.thunar.pid:
+                    return [b for b in pyatspi.findAllDescendants(
+                        app, lambda a: a.getRoleName() == "push button" and
+                        a.name == "Launch Anyway") if
+                        b.getState().contains(pyatspi.STATE_SHOWING)]
+            return None
+        button = wait_for(launch_anyway, what="Thunar to ask whether to trust the launcher")[0]
+        box = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        DESKTOP.xdotool("mousemove", str(box.x + box.width // 2),
+                        str(box.y + box.height // 2), "click", "1")
+        self.opens_the_window(started_from(self.disc), ours=False)
 
 
 class InstallFromReadOnlyMediumTest(unittest.TestCase):
