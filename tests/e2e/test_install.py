@@ -34,6 +34,19 @@ def intro(names):
              'Press "Show in Finder" to view the OSX PPD directory.', ""])
 
 
+def installs(test):
+    """For a test that copies: as a normal user that goes through pkexec, which nobody can
+    answer here."""
+    def run(self):
+        if os.geteuid() != 0:
+            self.skipTest("installing asks for rights through pkexec, which nobody can answer "
+                          "here: run as root to install")
+        return test(self)
+    run.__name__ = test.__name__
+    run.__doc__ = test.__doc__
+    return run
+
+
 class InstallTest(unittest.TestCase):
     def setUp(self):
         self.installer = Installer(DESKTOP, ARGS.binary, ARGS.helper)
@@ -61,16 +74,34 @@ class InstallTest(unittest.TestCase):
             tail = text[len(before):]
             return tail if (NONE_REPLACED in tail or REPLACED in tail) else None
         wait_for(finished, timeout=60, what="the report")
-        # The report's later sections follow; it is whole once the log stops growing.
-        previous = None
-        while True:
-            text = log_of(self.installer)
-            if text == previous:
-                break
-            previous = text
-            subprocess.run(["sleep", "0.5"])
-        return text[len(before):].rstrip("\n").split("\n")
+        # The run hides its progress bar once the whole report is in the log.
+        progress = self.installer.find_accessible("progress bar")[0]
+        wait_for(lambda: not self.installer.showing(progress), timeout=60,
+                 what="the end of the run")
+        return log_of(self.installer)[len(before):].rstrip("\n").split("\n")
 
+    def long_run(self, content, during):
+        """Starts runs over more and more new PPDs until during(app, progress, count), called
+        while the run is under way, says that what it did landed before the run ended; a
+        faster machine or program needs more files. Returns the count that was enough and
+        the log before that run."""
+        count = 500
+        while True:
+            self.installer.stop()
+            self.installer = app = Installer(DESKTOP, ARGS.binary, ARGS.helper)
+            for i in range(count):
+                app.add_ppd("printer %05d.ppd" % i, content)
+            app.start()
+            before = wait_for_log(app, 'view the OSX PPD directory.', timeout=60)
+            progress = app.find_accessible("progress bar")[0]
+            self.assertFalse(app.showing(progress))
+            self.press_install()
+            if during(app, progress, count):
+                return count, before
+            self.assertLess(count, 64000, "no run was long enough")
+            count *= 4
+
+    @installs
     def test_first_run_second_run_and_the_copied_log(self):
         names = ["A Printer.ppd", "b.PPD", "-dash 'q' \"dq\".ppd", "caf\u00e9 colon:name.ppd"]
         for name in names:
@@ -100,6 +131,7 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(copied[:len(expected_intro) - 1], expected_intro[:-1])
         self.assertEqual(copied[-len(second):], second)
 
+    @installs
     def test_new_changed_and_identical(self):
         app = self.installer
         app.add_ppd("new.ppd")
@@ -143,6 +175,7 @@ class InstallTest(unittest.TestCase):
             "Fatal installer error: the input PPDs folder not found. No PPDs were installed."])
         self.assertEqual(log_of(app), "")
 
+    @installs
     def test_failing_copies_are_reported_as_such(self):
         app = self.installer
         app.add_ppd("fits.ppd")
@@ -168,28 +201,27 @@ class InstallTest(unittest.TestCase):
         self.assertTrue(os.path.isdir(os.path.join(app.system, "folder.ppd")))
         self.assertEqual(os.listdir(os.path.join(app.system, "folder.ppd")), [])
 
+    @installs
     def test_progress_shows_during_a_long_run_and_a_second_press_starts_nothing(self):
+        def second_press(app, progress, count):
+            wait_for(lambda: app.showing(progress), what="the progress bar")
+            wait_for(lambda: progress.queryValue().currentValue >= 10, what="some progress")
+            self.press_install()
+            app.key("Return")
+            # The run may have ended meanwhile, and a press after it starts another one.
+            if not app.showing(progress) or progress.queryValue().currentValue >= count:
+                return False
+            self.assertEqual(progress.queryValue().maximumValue, count)
+            if ARGS.screenshots:
+                app.screenshot(os.path.join(ARGS.screenshots, "during-run.png"))
+            return True
+
+        count, before = self.long_run(b"*PPD-Adobe: \"4.3\"\n" + b"*% x\n" * 2000,
+                                      second_press)
         app = self.installer
-        count = 2000  # long enough that the presses below land during the run
-        for i in range(count):
-            app.add_ppd("printer %04d.ppd" % i, b"*PPD-Adobe: \"4.3\"\n" + b"*% x\n" * 2000)
-        app.start()
-        before = wait_for_log(app, 'view the OSX PPD directory.', timeout=60)
-        progress = app.find_accessible("progress bar")[0]
-        self.assertFalse(app.showing(progress))
-        self.press_install()
-        wait_for(lambda: app.showing(progress), what="the progress bar")
-        wait_for(lambda: progress.queryValue().currentValue >= 10, what="some progress")
-        self.press_install()
-        app.key("Return")
-        self.assertTrue(app.showing(progress), "the run ended before the second press")
-        self.assertEqual(progress.queryValue().maximumValue, count)
-        if ARGS.screenshots:
-            app.screenshot(os.path.join(ARGS.screenshots, "during-run.png"))
         report = self.report_after(before)
-        self.assertEqual(report, [ADDED] + ["    printer %04d.ppd" % i for i in range(count)] +
+        self.assertEqual(report, [ADDED] + ["    printer %05d.ppd" % i for i in range(count)] +
                          [NONE_REPLACED])
-        wait_for(lambda: not app.showing(progress), what="the progress bar to go")
         self.assertEqual(len(os.listdir(app.system)), count)
 
     def test_show_in_finder_asks_the_file_manager_for_the_system_folder(self):
@@ -258,22 +290,19 @@ class InstallTest(unittest.TestCase):
                            env=DESKTOP.env, check=True, timeout=30)
         self.assertEqual(app.message_box_texts(), [])
 
+    @installs
     def test_quitting_during_a_run_ends_after_the_copy_in_hand(self):
-        app = self.installer
-        count = 2000  # long enough that the quit lands during the run
         content = b"*PPD-Adobe: \"4.3\"\n" + b"*% x\n" * 2000
-        for i in range(count):
-            app.add_ppd("printer %04d.ppd" % i, content)
-        app.start()
-        wait_for_log(app, 'view the OSX PPD directory.', timeout=60)
-        progress = app.find_accessible("progress bar")[0]
-        self.press_install()
-        wait_for(lambda: progress.queryValue().currentValue >= 5, what="some progress")
-        app.key("ctrl+q")
-        self.assertEqual(app.wait_exit(), 0)
-        installed = os.listdir(app.system)
-        self.assertLess(len(installed), count)
-        for name in installed:
+
+        def quit_during(app, progress, count):
+            wait_for(lambda: progress.queryValue().currentValue >= 5, what="some progress")
+            app.key("ctrl+q")
+            self.assertEqual(app.wait_exit(), 0)
+            return len(os.listdir(app.system)) < count
+
+        self.long_run(content, quit_during)
+        app = self.installer
+        for name in os.listdir(app.system):
             self.assertEqual(self.content(name, app.system), content, name)
 
 
