@@ -8,9 +8,17 @@ if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
       "Folder that receives the medium" FORCE)
 endif()
 
+# Debug information would triple the medium, so the layout is stripped as the tarball is,
+# not only with `cmake --install --strip`. This comes first: it holds for the rules below.
+install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
+
 # Every library comes from the system. The helper runs as root, so neither it nor the
 # program may look for libraries on the medium or in the folder above it.
 set_target_properties(ppd-installer ppd-installer-helper PROPERTIES INSTALL_RPATH "")
+
+# The program and its helper sit at the top, beside the folder "PPDs" it installs from.
+install(TARGETS ppd-installer ppd-installer-helper RUNTIME DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/PPDs DESTINATION .)
 
 # File managers start a launcher outside the menus only when it is executable.
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/ppd-installer.desktop DESTINATION .)

@@ -1,5 +1,5 @@
 """The medium a vendor ships, as a user gets it: CPack's tarball unpacked into a scratch
-folder, its layout, its launcher started the way file managers start it, and installations
+folder and the folder `cmake --install` lays out, their layout, its launcher started the way file managers start it, and installations
 run from a copy of it that cannot be written, by permissions or by a read-only mount."""
 
 import errno
@@ -26,6 +26,7 @@ DESKTOP = None
 SCRATCH = None
 UNPACKED = None
 MEDIUM = None
+INSTALLED = None
 
 PROGRAM = "ppd-installer"
 HELPER = "ppd-installer-helper"
@@ -38,11 +39,13 @@ INTRO_END = 'view the OSX PPD directory.'
 def add_arguments(parser):
     parser.add_argument("--cpack", required=True)
     parser.add_argument("--cpack-config", required=True)
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--build-dir", required=True)
     parser.add_argument("--samples", required=True)
 
 
 def setUpModule():
-    global SCRATCH, UNPACKED, MEDIUM
+    global SCRATCH, UNPACKED, MEDIUM, INSTALLED
     SCRATCH = tempfile.mkdtemp(prefix="ppd-medium-")
     package = os.path.join(SCRATCH, "package")
     made = subprocess.run([ARGS.cpack, "--config", ARGS.cpack_config, "-B", package],
@@ -57,6 +60,11 @@ def setUpModule():
     subprocess.run(["tar", "-xzf", tarballs[0], "-C", UNPACKED], check=True)
     tops = os.listdir(UNPACKED)
     MEDIUM = os.path.join(UNPACKED, tops[0]) if len(tops) == 1 else None
+    INSTALLED = os.path.join(SCRATCH, "installed")
+    laid_out = subprocess.run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", INSTALLED],
+                              capture_output=True, text=True)
+    if laid_out.returncode != 0:
+        raise RuntimeError("cmake --install failed:\n" + laid_out.stdout + laid_out.stderr)
 
 
 def tearDownModule():
@@ -93,6 +101,17 @@ def changes(before, after):
     """The entries that came, went or changed between two snapshots."""
     return sorted(path for path in before.keys() | after.keys()
                   if before.get(path) != after.get(path))
+
+
+def elf_files(root):
+    """The regular files under root that are programs or libraries."""
+    found = []
+    for folder, _folders, files in os.walk(root):
+        for name in files:
+            path = os.path.join(folder, name)
+            if not os.path.islink(path) and content(path)[:4] == b"\x7fELF":
+                found.append(path)
+    return sorted(found)
 
 
 def copy_of_medium(name):
@@ -153,6 +172,21 @@ class LayoutTest(unittest.TestCase):
             self.assertIn("NEEDED", dynamic)
             self.assertEqual([line for line in dynamic.splitlines() if "PATH)" in line], [],
                              name)
+
+    def test_both_layouts_hold_the_same_stripped_binaries(self):
+        # Debug information triples a medium that must fit on a disc.
+        binaries = [os.path.relpath(path, MEDIUM) for path in elf_files(MEDIUM)]
+        self.assertIn(PROGRAM, binaries)
+        self.assertIn(HELPER, binaries)
+        self.assertEqual([os.path.relpath(path, INSTALLED) for path in elf_files(INSTALLED)],
+                         binaries)
+        for medium in (MEDIUM, INSTALLED):
+            for name in binaries:
+                sections = subprocess.run(["readelf", "-S", "-W", os.path.join(medium, name)],
+                                          capture_output=True, text=True, check=True).stdout
+                with self.subTest(medium=medium, binary=name):
+                    self.assertNotIn(" .symtab ", sections)
+                    self.assertNotIn(" .debug_", sections)
 
     def test_the_launcher_is_valid_and_the_icon_is_an_svg_picture(self):
         checked = subprocess.run(["desktop-file-validate", os.path.join(MEDIUM, LAUNCHER)],
