@@ -6,6 +6,7 @@ import errno
 import glob
 import hashlib
 import os
+import re
 import shutil
 import signal
 import stat
@@ -153,7 +154,8 @@ class LayoutTest(unittest.TestCase):
     def test_the_tarball_holds_one_folder_with_the_medium(self):
         self.assertEqual(len(os.listdir(UNPACKED)), 1, os.listdir(UNPACKED))
         self.assertEqual(sorted(os.listdir(MEDIUM)),
-                         sorted([PROGRAM, HELPER, "PPDs", LAUNCHER, ICON, "README.txt"]))
+                         sorted([PROGRAM, HELPER, "PPDs", LAUNCHER, ICON, "README.txt", "lib",
+                                 "plugins"]))
         for name in (PROGRAM, HELPER, LAUNCHER):
             mode = os.stat(os.path.join(MEDIUM, name)).st_mode
             self.assertEqual(mode & 0o111, 0o111, "%s is not executable for all" % name)
@@ -163,15 +165,25 @@ class LayoutTest(unittest.TestCase):
             self.assertEqual(content(os.path.join(ppds, name)),
                              content(os.path.join(ARGS.samples, name)), name)
 
-    def test_the_programs_take_libraries_from_the_system_only(self):
+    def test_the_program_takes_its_qt_from_the_medium_and_the_helper_nothing(self):
+        def dynamic(name):
+            return subprocess.run(["readelf", "-d", os.path.join(MEDIUM, name)],
+                                  capture_output=True, text=True, check=True).stdout
+
+        def search_paths(name):
+            return [line.split()[1] + " " + line.split()[-1]
+                    for line in dynamic(name).splitlines() if "PATH)" in line]
+
+        # An RPATH, unlike a RUNPATH, serves the libraries and plugins the program loads too.
+        self.assertEqual(search_paths(PROGRAM), ["(RPATH) [$ORIGIN/lib]"])
         # The helper runs as root: a search path would let it load libraries from the disc,
-        # from the folder above it or, for an empty entry, from the working folder.
-        for name in (PROGRAM, HELPER):
-            dynamic = subprocess.run(["readelf", "-d", os.path.join(MEDIUM, name)],
-                                     capture_output=True, text=True, check=True).stdout
-            self.assertIn("NEEDED", dynamic)
-            self.assertEqual([line for line in dynamic.splitlines() if "PATH)" in line], [],
-                             name)
+        # from the folder above it or, for an empty entry, from the working folder. It needs
+        # nothing but the C and C++ runtime, which every system has.
+        self.assertEqual(search_paths(HELPER), [])
+        needed = set(re.findall(r"\(NEEDED\).*\[(.*)\]", dynamic(HELPER)))
+        self.assertIn("libc.so.6", needed)
+        self.assertLessEqual(needed, {"libc.so.6", "libm.so.6", "libstdc++.so.6",
+                                      "libgcc_s.so.1"})
 
     def test_both_layouts_hold_the_same_stripped_binaries(self):
         # Debug information triples a medium that must fit on a disc.
