@@ -247,6 +247,11 @@ class StockDesktopTest(unittest.TestCase):
         self.assertIn(qt_core, self.hidden)
         ppds = os.path.join(MEDIUM, "PPDs")
         names = sorted(os.listdir(ppds), key=os.fsencode)
+        # Qt reads its embedded qt.conf, never one on disk that would lead it elsewhere.
+        with open(os.path.join(MEDIUM, "qt.conf"), "w") as f:
+            f.write("[Paths]\nPrefix = %s\nPlugins = %s\n" % (self.session_plugins,
+                                                                self.session_plugins))
+        self.addCleanup(os.remove, os.path.join(MEDIUM, "qt.conf"))
         app = Installer(DESKTOP, os.path.join(MEDIUM, PROGRAM), folder=MEDIUM)
         self.installer = app
         app.attach(self.on_stock_desktop(os.path.join(MEDIUM, PROGRAM),
