@@ -28,6 +28,7 @@ SCRATCH = None
 UNPACKED = None
 MEDIUM = None
 INSTALLED = None
+TARBALL = None
 
 PROGRAM = "ppd-installer"
 HELPER = "ppd-installer-helper"
@@ -46,7 +47,7 @@ def add_arguments(parser):
 
 
 def setUpModule():
-    global SCRATCH, UNPACKED, MEDIUM, INSTALLED
+    global SCRATCH, UNPACKED, MEDIUM, INSTALLED, TARBALL
     SCRATCH = tempfile.mkdtemp(prefix="ppd-medium-")
     package = os.path.join(SCRATCH, "package")
     made = subprocess.run([ARGS.cpack, "--config", ARGS.cpack_config, "-B", package],
@@ -56,6 +57,7 @@ def setUpModule():
     tarballs = glob.glob(os.path.join(package, "*.tar.gz"))
     if len(tarballs) != 1:
         raise RuntimeError("cpack made %r, not one tarball" % tarballs)
+    TARBALL = tarballs[0]
     UNPACKED = os.path.join(SCRATCH, "unpacked")
     os.makedirs(UNPACKED)
     subprocess.run(["tar", "-xzf", tarballs[0], "-C", UNPACKED], check=True)
@@ -184,6 +186,10 @@ class LayoutTest(unittest.TestCase):
         self.assertIn("libc.so.6", needed)
         self.assertLessEqual(needed, {"libc.so.6", "libm.so.6", "libstdc++.so.6",
                                       "libgcc_s.so.1"})
+
+    def test_the_tarball_fits_in_30_mib(self):
+        # The medium carries its own Qt; a vendor's disc or download must stay small.
+        self.assertLessEqual(os.path.getsize(TARBALL), 30 * 1024 * 1024)
 
     def test_both_layouts_hold_the_same_stripped_binaries(self):
         # Debug information triples a medium that must fit on a disc.
