@@ -46,6 +46,15 @@ def add_arguments(parser):
     parser.add_argument("--samples", required=True)
 
 
+def lay_out(cmake, build_dir, folder):
+    """The medium as `cmake --install` lays it out from build_dir into folder."""
+    laid_out = subprocess.run([cmake, "--install", build_dir, "--prefix", folder],
+                              capture_output=True, text=True)
+    if laid_out.returncode != 0:
+        raise RuntimeError("cmake --install failed:\n" + laid_out.stdout + laid_out.stderr)
+    return folder
+
+
 def setUpModule():
     global SCRATCH, UNPACKED, MEDIUM, INSTALLED, TARBALL
     SCRATCH = tempfile.mkdtemp(prefix="ppd-medium-")
@@ -63,11 +72,7 @@ def setUpModule():
     subprocess.run(["tar", "-xzf", tarballs[0], "-C", UNPACKED], check=True)
     tops = os.listdir(UNPACKED)
     MEDIUM = os.path.join(UNPACKED, tops[0]) if len(tops) == 1 else None
-    INSTALLED = os.path.join(SCRATCH, "installed")
-    laid_out = subprocess.run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", INSTALLED],
-                              capture_output=True, text=True)
-    if laid_out.returncode != 0:
-        raise RuntimeError("cmake --install failed:\n" + laid_out.stdout + laid_out.stderr)
+    INSTALLED = lay_out(ARGS.cmake, ARGS.build_dir, os.path.join(SCRATCH, "installed"))
 
 
 def tearDownModule():
@@ -115,6 +120,17 @@ def elf_files(root):
             if not os.path.islink(path) and content(path)[:4] == b"\x7fELF":
                 found.append(path)
     return sorted(found)
+
+
+def report_after(app, before, expected):
+    """The log's lines after before, once they are the expected report or time is up."""
+    def lines():
+        return log_of(app)[len(before):].rstrip("\n").split("\n")
+    try:
+        wait_for(lambda: lines() == expected, timeout=60, what="the report")
+    except AssertionError:
+        pass
+    return lines()
 
 
 def copy_of_medium(name):
@@ -325,16 +341,6 @@ class InstallFromReadOnlyMediumTest(unittest.TestCase):
         self.assertEqual(refused.exception.errno, errno.EROFS)
         self.install_twice()
 
-    def report_after(self, app, before, expected):
-        """The log's lines after before, once they are the expected report or time is up."""
-        def lines():
-            return log_of(app)[len(before):].rstrip("\n").split("\n")
-        try:
-            wait_for(lambda: lines() == expected, timeout=60, what="the report")
-        except AssertionError:
-            pass
-        return lines()
-
     def install_twice(self):
         before = snapshot(self.disc)
         app = Installer(DESKTOP, os.path.join(self.disc, SANDBOX), folder=self.disc)
@@ -347,7 +353,7 @@ class InstallFromReadOnlyMediumTest(unittest.TestCase):
         app.click(app.find_accessible("push button", "Install PPDs")[0])
         expected = ([ADDED] + ["    " + n for n in names if n != self.older] +
                     [REPLACED, "    " + self.older])
-        self.assertEqual(self.report_after(app, log, expected), expected)
+        self.assertEqual(report_after(app, log, expected), expected)
         self.assertEqual(sorted(os.listdir(self.system), key=os.fsencode), names)
         for name in names:
             self.assertEqual(content(os.path.join(self.system, name)),
@@ -356,7 +362,7 @@ class InstallFromReadOnlyMediumTest(unittest.TestCase):
         log = log_of(app)
         app.key("Return")
         expected = [NONE_ADDED, NONE_REPLACED, UNCHANGED] + ["    " + n for n in names]
-        self.assertEqual(self.report_after(app, log, expected), expected)
+        self.assertEqual(report_after(app, log, expected), expected)
         app.key("ctrl+q")
         self.assertEqual(app.wait_exit(), 0)
         self.assertEqual(changes(before, snapshot(self.disc)), [])

@@ -19,8 +19,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from harness import Installer, log_of, run_tests, wait_for, wait_for_log  # noqa: E402
+from harness import Installer, run_tests, wait_for_log  # noqa: E402
 from test_install import ADDED, NONE_REPLACED, intro  # noqa: E402
+from test_medium import lay_out, report_after  # noqa: E402
 
 ARGS = None
 DESKTOP = None
@@ -72,11 +73,7 @@ def stock_packages(scratch):
 def setUpModule():
     global SCRATCH, MEDIUM, STOCK
     SCRATCH = tempfile.mkdtemp(prefix="ppd-stock-")
-    MEDIUM = os.path.join(SCRATCH, "medium")
-    laid_out = subprocess.run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", MEDIUM],
-                              capture_output=True, text=True)
-    if laid_out.returncode != 0:
-        raise RuntimeError("cmake --install failed:\n" + laid_out.stdout + laid_out.stderr)
+    MEDIUM = lay_out(ARGS.cmake, ARGS.build_dir, os.path.join(SCRATCH, "medium"))
     STOCK = stock_packages(SCRATCH)
 
 
@@ -265,14 +262,7 @@ class StockDesktopTest(unittest.TestCase):
         self.assertEqual(log.split("\n"), intro(names) + [""])
         app.click(app.find_accessible("push button", "Install PPDs")[0])
         expected = [ADDED] + ["    " + n for n in names] + [NONE_REPLACED]
-
-        def report():
-            return log_of(app)[len(log):].rstrip("\n").split("\n")
-        try:
-            wait_for(lambda: report() == expected, timeout=60, what="the report")
-        except AssertionError:
-            pass
-        self.assertEqual(report(), expected)
+        self.assertEqual(report_after(app, log, expected), expected)
         model = there + MODEL_FOLDER
         self.assertEqual(sorted(os.listdir(model), key=os.fsencode), names)
         for name in names:
