@@ -8,16 +8,47 @@ if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
       "Folder that receives the medium" FORCE)
 endif()
 
-# Every library comes from the system. The helper runs as root, so neither it nor the
-# program may look for libraries on the medium or in the folder above it.
-set_target_properties(ppd-installer ppd-installer-helper PROPERTIES INSTALL_RPATH "")
+# Debug information would triple the medium, so the layout is stripped as the tarball is,
+# not only with `cmake --install --strip`. This comes first: it holds for the rules below.
+install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
 
-# The medium carries no debug information, whether `cmake --install` or CPack lays it out.
-install(CODE "
-  foreach(program ppd-installer ppd-installer-helper)
-    execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\"
-                    COMMAND_ERROR_IS_FATAL ANY)
-  endforeach()")
+# A stock desktop has no Qt 6, so the medium carries the Qt the program needs in lib/ and
+# plugins/, and leaves out what every desktop has (desktop-libraries.txt). The program
+# finds lib/ through a search path of its own. It is an RPATH, not a RUNPATH: a RUNPATH
+# serves only the program's own needs, while the Qt libraries' needs and those of the
+# plugins Qt loads must come from lib/ too.
+set_target_properties(ppd-installer PROPERTIES INSTALL_RPATH "$ORIGIN/lib")
+target_link_options(ppd-installer PRIVATE LINKER:--disable-new-dtags)
+# The helper runs as root, so it takes nothing from the medium: no search path at all.
+set_target_properties(ppd-installer-helper PROPERTIES INSTALL_RPATH "")
+
+# The program and its helper sit at the top, beside the folder "PPDs" it installs from.
+install(TARGETS ppd-installer RUNTIME_DEPENDENCY_SET medium_libraries RUNTIME DESTINATION .)
+install(TARGETS ppd-installer-helper RUNTIME DESTINATION .)
+# The program's embedded qt.conf names this folder for its plugins. Debian's Qt makes no
+# targets for its plugins unless asked.
+foreach(plugin QXcbIntegrationPlugin QGtk3ThemePlugin)
+  find_package(Qt6${plugin} REQUIRED CONFIG PATHS ${Qt6Gui_DIR} NO_DEFAULT_PATH)
+endforeach()
+install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QXcbIntegrationPlugin
+        RUNTIME_DEPENDENCY_SET medium_libraries LIBRARY DESTINATION plugins/platforms)
+# With the GTK 3 theme the window looks like the desktop's other programs.
+install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QGtk3ThemePlugin
+        RUNTIME_DEPENDENCY_SET medium_libraries LIBRARY DESTINATION plugins/platformthemes)
+
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/desktop-libraries.txt desktop_libraries
+     REGEX "^[^#]")
+set(desktop_library_patterns)
+foreach(library IN LISTS desktop_libraries)
+  string(REPLACE "." "\\." library "${library}")
+  string(REPLACE "+" "\\+" library "${library}")
+  list(APPEND desktop_library_patterns "^${library}$")
+endforeach()
+install(RUNTIME_DEPENDENCY_SET medium_libraries
+        PRE_EXCLUDE_REGEXES ${desktop_library_patterns}
+        LIBRARY DESTINATION lib)
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/PPDs DESTINATION .)
 
 # File managers start a launcher outside the menus only when it is executable. The
 # desktop runs autorun.sh after mounting the medium, once the user agreed.

@@ -52,7 +52,18 @@ void InitPluginEntrypoints()
 
 void NewAppInstance()
 {
-    App* app = nonNil(new App);
+    App* app = nullptr;
+    {
+        // The toolkit settles on its plugins while the application is made. A session's
+        // plugin folders (KDE sets one) would bring another Qt's plugins, which fail or
+        // crash in this one. GTK, which the desktop's theme brings in, would show screen
+        // readers a second, empty copy of the program. Programs started later get the
+        // session's values back.
+        const framework::ScopedEnvironment toolkitStart({{"QT_PLUGIN_PATH", nullptr},
+                                                         {"QT_QPA_PLATFORM_PLUGIN_PATH", nullptr},
+                                                         {"NO_AT_BRIDGE", "1"}});
+        app = nonNil(new App);
+    }
     app->setMenuBar(MenuBar1::shared());
     framework::registerApplication(app);
 }

@@ -9,6 +9,31 @@ namespace {
 Application* s_application = nullptr;
 } // namespace
 
+ScopedEnvironment::ScopedEnvironment(
+    std::initializer_list<std::pair<const char*, const char*>> values)
+{
+    for (const auto& [name, value] : values) {
+        std::optional<QByteArray> previous;
+        if (qEnvironmentVariableIsSet(name))
+            previous = qgetenv(name);
+        m_saved.emplace_back(name, std::move(previous));
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    for (const auto& [name, value] : m_saved) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+}
+
 Application::Application() : QApplication(argumentCount(), argumentValues())
 {
     setApplicationName(QStringLiteral("PPD installer"));

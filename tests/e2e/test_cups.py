@@ -51,6 +51,10 @@ class RealCupsTest(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="ppd-cups-")
         self.binary = os.path.join(self.folder, "ppd-installer")
         shutil.copy2(ARGS.binary, self.binary)
+        # The product takes its Qt plugins from "plugins" beside it, as on the medium; in
+        # the build tree that is the system's plugin folder.
+        os.symlink(os.path.realpath(os.path.join(os.path.dirname(ARGS.binary), "plugins")),
+                   os.path.join(self.folder, "plugins"))
         self.ppds = os.path.join(self.folder, "PPDs")
         os.mkdir(self.ppds)
         self.samples = sorted(n for n in os.listdir(ARGS.samples)

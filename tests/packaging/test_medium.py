@@ -1,13 +1,14 @@
 """The medium a vendor ships, as a user gets it: CPack's tarball unpacked into a scratch
-folder, its layout, the program started from it the ways a desktop starts it, and
-installations run from a copy of it that cannot be written, by permissions or by a
-read-only mount."""
+folder and the folder `cmake --install` lays out, their layout, the program started from it
+the ways a desktop starts it, and installations run from a copy of it that cannot be
+written, by permissions or by a read-only mount."""
 
 import ctypes
 import errno
 import glob
 import hashlib
 import os
+import re
 import shutil
 import signal
 import stat
@@ -28,6 +29,8 @@ DESKTOP = None
 SCRATCH = None
 UNPACKED = None
 MEDIUM = None
+INSTALLED = None
+TARBALL = None
 
 PROGRAM = "ppd-installer"
 HELPER = "ppd-installer-helper"
@@ -41,12 +44,22 @@ INTRO_END = 'view the OSX PPD directory.'
 def add_arguments(parser):
     parser.add_argument("--cpack", required=True)
     parser.add_argument("--cpack-config", required=True)
-    parser.add_argument("--samples", required=True)
+    parser.add_argument("--cmake", required=True)
     parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--samples", required=True)
+
+
+def lay_out(cmake, build_dir, folder):
+    """The medium as `cmake --install` lays it out from build_dir into folder."""
+    laid_out = subprocess.run([cmake, "--install", build_dir, "--prefix", folder],
+                              capture_output=True, text=True)
+    if laid_out.returncode != 0:
+        raise RuntimeError("cmake --install failed:\n" + laid_out.stdout + laid_out.stderr)
+    return folder
 
 
 def setUpModule():
-    global SCRATCH, UNPACKED, MEDIUM
+    global SCRATCH, UNPACKED, MEDIUM, INSTALLED, TARBALL
     # Programs that a launcher started and then left (gio launch ends at once) come back to
     # this process, so that their exit status can be read.
     PR_SET_CHILD_SUBREAPER = 36
@@ -60,11 +73,13 @@ def setUpModule():
     tarballs = glob.glob(os.path.join(package, "*.tar.gz"))
     if len(tarballs) != 1:
         raise RuntimeError("cpack made %r, not one tarball" % tarballs)
+    TARBALL = tarballs[0]
     UNPACKED = os.path.join(SCRATCH, "unpacked")
     os.makedirs(UNPACKED)
     subprocess.run(["tar", "-xzf", tarballs[0], "-C", UNPACKED], check=True)
     tops = os.listdir(UNPACKED)
     MEDIUM = os.path.join(UNPACKED, tops[0]) if len(tops) == 1 else None
+    INSTALLED = lay_out(ARGS.cmake, ARGS.build_dir, os.path.join(SCRATCH, "installed"))
 
 
 def tearDownModule():
@@ -101,6 +116,28 @@ def changes(before, after):
     """The entries that came, went or changed between two snapshots."""
     return sorted(path for path in before.keys() | after.keys()
                   if before.get(path) != after.get(path))
+
+
+def elf_files(root):
+    """The regular files under root that are programs or libraries."""
+    found = []
+    for folder, _folders, files in os.walk(root):
+        for name in files:
+            path = os.path.join(folder, name)
+            if not os.path.islink(path) and content(path)[:4] == b"\x7fELF":
+                found.append(path)
+    return sorted(found)
+
+
+def report_after(app, before, expected):
+    """The log's lines after before, once they are the expected report or time is up."""
+    def lines():
+        return log_of(app)[len(before):].rstrip("\n").split("\n")
+    try:
+        wait_for(lambda: lines() == expected, timeout=60, what="the report")
+    except AssertionError:
+        pass
+    return lines()
 
 
 def copy_of_medium(name):
@@ -165,7 +202,8 @@ class LayoutTest(unittest.TestCase):
     def test_the_tarball_holds_one_folder_with_the_medium(self):
         self.assertEqual(len(os.listdir(UNPACKED)), 1, os.listdir(UNPACKED))
         self.assertEqual(sorted(os.listdir(MEDIUM)),
-                         sorted([PROGRAM, HELPER, "PPDs", LAUNCHER, AUTORUN, ICON, "README.txt"]))
+                         sorted([PROGRAM, HELPER, "PPDs", LAUNCHER, AUTORUN, ICON, "README.txt",
+                                 "lib", "plugins"]))
         for name in (PROGRAM, HELPER, LAUNCHER, AUTORUN):
             mode = os.stat(os.path.join(MEDIUM, name)).st_mode
             self.assertEqual(mode & 0o111, 0o111, "%s is not executable for all" % name)
@@ -175,29 +213,44 @@ class LayoutTest(unittest.TestCase):
             self.assertEqual(content(os.path.join(ppds, name)),
                              content(os.path.join(ARGS.samples, name)), name)
 
-    def test_the_programs_take_libraries_from_the_system_only(self):
-        # The helper runs as root: a search path would let it load libraries from the disc,
-        # from the folder above it or, for an empty entry, from the working folder.
-        for name in (PROGRAM, HELPER):
-            dynamic = subprocess.run(["readelf", "-d", os.path.join(MEDIUM, name)],
-                                     capture_output=True, text=True, check=True).stdout
-            self.assertIn("NEEDED", dynamic)
-            self.assertEqual([line for line in dynamic.splitlines() if "PATH)" in line], [],
-                             name)
+    def test_the_program_takes_its_qt_from_the_medium_and_the_helper_nothing(self):
+        def dynamic(name):
+            return subprocess.run(["readelf", "-d", os.path.join(MEDIUM, name)],
+                                  capture_output=True, text=True, check=True).stdout
 
-    def test_the_programs_carry_no_debug_information(self):
-        installed = tempfile.mkdtemp(dir=SCRATCH, prefix="installed-")
-        subprocess.run(["cmake", "--install", ARGS.build_dir, "--prefix", installed],
-                       check=True, capture_output=True)
-        for layout, folder in (("tarball", MEDIUM), ("cmake --install", installed)):
-            for name in (PROGRAM, HELPER):
-                with self.subTest(layout=layout, program=name):
-                    sections = subprocess.run(
-                        ["readelf", "-S", "--wide", os.path.join(folder, name)],
-                        capture_output=True, text=True, check=True).stdout
-                    self.assertIn(".text", sections)
-                    self.assertNotIn(".debug_", sections)
-                    self.assertNotIn(".symtab", sections)
+        def search_paths(name):
+            return [line.split()[1] + " " + line.split()[-1]
+                    for line in dynamic(name).splitlines() if "PATH)" in line]
+
+        # An RPATH, unlike a RUNPATH, serves the libraries and plugins the program loads too.
+        self.assertEqual(search_paths(PROGRAM), ["(RPATH) [$ORIGIN/lib]"])
+        # The helper runs as root: a search path would let it load libraries from the disc,
+        # from the folder above it or, for an empty entry, from the working folder. It needs
+        # nothing but the C and C++ runtime, which every system has.
+        self.assertEqual(search_paths(HELPER), [])
+        needed = set(re.findall(r"\(NEEDED\).*\[(.*)\]", dynamic(HELPER)))
+        self.assertIn("libc.so.6", needed)
+        self.assertLessEqual(needed, {"libc.so.6", "libm.so.6", "libstdc++.so.6",
+                                      "libgcc_s.so.1"})
+
+    def test_the_tarball_fits_in_30_mib(self):
+        # The medium carries its own Qt; a vendor's disc or download must stay small.
+        self.assertLessEqual(os.path.getsize(TARBALL), 30 * 1024 * 1024)
+
+    def test_both_layouts_hold_the_same_stripped_binaries(self):
+        # Debug information triples a medium that must fit on a disc.
+        binaries = [os.path.relpath(path, MEDIUM) for path in elf_files(MEDIUM)]
+        self.assertIn(PROGRAM, binaries)
+        self.assertIn(HELPER, binaries)
+        self.assertEqual([os.path.relpath(path, INSTALLED) for path in elf_files(INSTALLED)],
+                         binaries)
+        for medium in (MEDIUM, INSTALLED):
+            for name in binaries:
+                sections = subprocess.run(["readelf", "-S", "-W", os.path.join(medium, name)],
+                                          capture_output=True, text=True, check=True).stdout
+                with self.subTest(medium=medium, binary=name):
+                    self.assertNotIn(" .symtab ", sections)
+                    self.assertNotIn(" .debug_", sections)
 
     def test_the_launcher_is_valid_and_the_icon_is_an_svg_picture(self):
         checked = subprocess.run(["desktop-file-validate", os.path.join(MEDIUM, LAUNCHER)],
@@ -338,16 +391,6 @@ class InstallFromReadOnlyMediumTest(unittest.TestCase):
         self.assertEqual(refused.exception.errno, errno.EROFS)
         self.install_twice()
 
-    def report_after(self, app, before, expected):
-        """The log's lines after before, once they are the expected report or time is up."""
-        def lines():
-            return log_of(app)[len(before):].rstrip("\n").split("\n")
-        try:
-            wait_for(lambda: lines() == expected, timeout=60, what="the report")
-        except AssertionError:
-            pass
-        return lines()
-
     def install_twice(self):
         before = snapshot(self.disc)
         app = Installer(DESKTOP, os.path.join(self.disc, SANDBOX), folder=self.disc)
@@ -360,7 +403,7 @@ class InstallFromReadOnlyMediumTest(unittest.TestCase):
         app.click(app.find_accessible("push button", "Install PPDs")[0])
         expected = ([ADDED] + ["    " + n for n in names if n != self.older] +
                     [REPLACED, "    " + self.older])
-        self.assertEqual(self.report_after(app, log, expected), expected)
+        self.assertEqual(report_after(app, log, expected), expected)
         self.assertEqual(sorted(os.listdir(self.system), key=os.fsencode), names)
         for name in names:
             self.assertEqual(content(os.path.join(self.system, name)),
@@ -369,7 +412,7 @@ class InstallFromReadOnlyMediumTest(unittest.TestCase):
         log = log_of(app)
         app.key("Return")
         expected = [NONE_ADDED, NONE_REPLACED, UNCHANGED] + ["    " + n for n in names]
-        self.assertEqual(self.report_after(app, log, expected), expected)
+        self.assertEqual(report_after(app, log, expected), expected)
         app.key("ctrl+q")
         self.assertEqual(app.wait_exit(), 0)
         self.assertEqual(changes(before, snapshot(self.disc)), [])
