@@ -117,6 +117,33 @@ void settle()
     ::sync();
 }
 
+double writeAndRename(const QString& folder, const QString& target, bool sync)
+{
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    std::vector<char> buffer(size_t(1) << 17);
+    const double started = now();
+    for (const QString& name : names) {
+        const QByteArray from = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const QByteArray hidden = QFile::encodeName(target + QStringLiteral("/.") + name);
+        const QByteArray to = QFile::encodeName(target + QLatin1Char('/') + name);
+        const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ssize_t got = 0;
+        while (in >= 0 && out >= 0 && (got = ::read(in, buffer.data(), buffer.size())) > 0) {
+            if (::write(out, buffer.data(), size_t(got)) != got)
+                break;
+        }
+        if (sync && out >= 0)
+            ::fsync(out);
+        if (in >= 0)
+            ::close(in);
+        if (out >= 0)
+            ::close(out);
+        ::rename(hidden.constData(), to.constData());
+    }
+    return now() - started;
+}
+
 void emptyFolder(const QString& folder)
 {
     QDir dir(folder);

@@ -39,6 +39,11 @@ void warm(const QString& folder);
 // Writes back what is dirty, so that the write-back of one run does not slow the next.
 void settle();
 
+// Copies every file of the folder into the target folder as a careful installer would:
+// written under a hidden name, then renamed over its own; each synced before its rename
+// when asked. Returns the seconds it took.
+double writeAndRename(const QString& folder, const QString& target, bool sync);
+
 // Removes everything inside the folder, keeping the folder.
 void emptyFolder(const QString& folder);
 

@@ -3,7 +3,8 @@
 //
 //   ppd-bench                 runs every benchmark in a scratch folder under /tmp
 //   ppd-bench --keep          the same, and leaves the scratch folder in place
-//   ppd-bench --only NAME     only that benchmark (listing, install, waiting, log, memory)
+//   ppd-bench --only NAME     only that benchmark (listing, install, large, waiting, log,
+//                             memory)
 //
 // The program is driven through its own libraries on the offscreen platform: in this
 // process for the installation runs, the wait and the log, and in child processes of this
@@ -104,6 +105,7 @@ struct Figure
     double ratio = 0;
     double target = 0;
     QString detail;
+    QString unit = QStringLiteral("x");
     bool met() const { return ratio <= target; }
 };
 
@@ -113,9 +115,9 @@ void report(Figure figure)
 {
     figure.detail.replace(QStringLiteral("%R"), QString::number(Rounds));
     s_figures.push_back(figure);
-    std::printf("  %-24s %7.3gx  (target at most %gx: %s)\n      %s\n", qPrintable(figure.name),
-                figure.ratio, figure.target, figure.met() ? "met" : "NOT MET",
-                qPrintable(figure.detail));
+    std::printf("  %-24s %7.3g%s  (target at most %g%s: %s)\n      %s\n", qPrintable(figure.name),
+                figure.ratio, qPrintable(figure.unit), figure.target, qPrintable(figure.unit),
+                figure.met() ? "met" : "NOT MET", qPrintable(figure.detail));
     std::fflush(stdout);
 }
 
@@ -201,22 +203,32 @@ struct InstallFolders
     QString root;
     QString source;
     QString system;
+    int files = 0;
+    QString label; // how the figures name the set
 };
 
-InstallFolders makeInstallFolders(const QString& scratch)
+InstallFolders makeInstallFolders(const QString& root, int files, qint64 total,
+                                  const QString& label)
 {
-    InstallFolders folders{scratch + QStringLiteral("/install"), {}, {}};
-    folders.source = folders.root + QStringLiteral("/PPDs");
-    folders.system = folders.root + QLatin1Char('/') + SystemFolder;
+    InstallFolders folders{root, root + QStringLiteral("/PPDs"),
+                           root + QLatin1Char('/') + SystemFolder, files, label};
     QDir().mkpath(folders.system);
-    const std::vector<qint64> sizes = fixtures::realSizes(1000, 10 * 1000, 600 * 1000, 90 * MB);
+    const std::vector<qint64> sizes = fixtures::realSizes(files, 10 * 1000, 600 * 1000, total);
     for (size_t i = 0; i < sizes.size(); ++i) {
         const QString name = QStringLiteral("%1/Vendor Model %2.ppd")
                                  .arg(folders.source)
-                                 .arg(int(i), 4, 10, QChar('0'));
+                                 .arg(int(i), 5, 10, QChar('0'));
         fixtures::writeFile(name, fixtures::ppdText(1000 + i, sizes[i]));
     }
     return folders;
+}
+
+void useFolders(const InstallFolders& folders)
+{
+    framework::setApplicationFolder(folders.root);
+    framework::setBootVolumeRoot(folders.root + QStringLiteral("/volume"));
+    delete framework::Window::find<Window1>();
+    Window1::accessor();
 }
 
 // Every source file has an installed copy with the same bytes.
@@ -230,7 +242,7 @@ bool installedAll(const InstallFolders& folders)
             source.readAll() != installed.readAll())
             return false;
     }
-    return names.size() == 1000;
+    return names.size() == folders.files;
 }
 
 // One press of "Install PPDs"; returns its time, and checks the report it wrote.
@@ -260,34 +272,93 @@ const QString CopyLoop =
 const QString CompareLoop =
     QStringLiteral("for f in \"$1\"/*; do cmp -s \"$f\" \"$2/${f##*/}\"; done");
 
-void installAllNew(const InstallFolders& folders)
+// One press installing every file anew into an empty system folder.
+double programInstallAllNew(const InstallFolders& folders)
+{
+    measure::emptyFolder(folders.system);
+    measure::settle();
+    measure::warm(folders.source);
+    const double seconds = programInstall("These PPDs were added:\r");
+    if (!installedAll(folders))
+        fail(QStringLiteral("the program did not install every file"));
+    return seconds;
+}
+
+// What the sync of each new copy costs on this disk: the same files written under a
+// hidden name and renamed into an empty folder, without and with a sync of each.
+QString syncCost(const InstallFolders& folders)
+{
+    std::vector<double> plain;
+    std::vector<double> synced;
+    for (int round = 0; round < Rounds; ++round) {
+        for (const bool sync : {false, true}) {
+            measure::emptyFolder(folders.system);
+            measure::settle();
+            measure::warm(folders.source);
+            (sync ? synced : plain)
+                .push_back(measure::writeAndRename(folders.source, folders.system, sync));
+        }
+    }
+    const double a = measure::median(plain);
+    const double b = measure::median(synced);
+    return QStringLiteral("; the syncs: the same files written and renamed take %1, %2 with a "
+                          "sync each (%3 of syncs)")
+        .arg(ms(a), ms(b), ms(b - a));
+}
+
+void installAllNew(const InstallFolders& folders, bool withSyncCost)
 {
     std::vector<double> program;
     std::vector<double> copyLoop;
-    const auto fresh = [&] {
+    for (int round = 0; round < Rounds; ++round) {
+        program.push_back(programInstallAllNew(folders));
         measure::emptyFolder(folders.system);
         measure::settle();
         measure::warm(folders.source);
-    };
-    for (int round = 0; round < Rounds; ++round) {
-        fresh();
-        program.push_back(programInstall("These PPDs were added:\r"));
-        if (!installedAll(folders))
-            fail(QStringLiteral("the program did not install every file"));
-        fresh();
         copyLoop.push_back(bashSeconds(CopyLoop, {folders.source, folders.system}));
     }
     if (!installedAll(folders))
         fail(QStringLiteral("the copy loop did not install every file"));
     const double a = measure::median(program);
     const double b = measure::median(copyLoop);
-    report({QStringLiteral("install, all new"), a / b, 1.0,
-            QStringLiteral("1,000 new PPDs (90 MB), median of %R: program %1, bash loop of "
-                           "/bin/cp -fp %2")
-                .arg(ms(a), ms(b))});
+    report({QStringLiteral("install, all new"), a / b, 0.5,
+            QStringLiteral("%1 new PPDs, median of %R: program %2, bash loop of /bin/cp -fp %3%4")
+                .arg(folders.label, ms(a), ms(b), withSyncCost ? syncCost(folders) : QString())});
 }
 
-void installAllIdentical(const InstallFolders& folders)
+// The copy as an ordinary user makes it: through the helper, which takes the user's rights
+// to open each source. The helper is started directly as root in place of pkexec (polkit
+// cannot be asked without a person), on the same channel; it is told that the user
+// "nobody" asked, as pkexec would tell it.
+void installThroughHelper(const InstallFolders& folders, const QString& scratch)
+{
+    const QString standIn = scratch + QStringLiteral("/pkexec-stand-in");
+    fixtures::writeFile(standIn, "#!/bin/sh\nPKEXEC_UID=65534 exec \"$@\"\n");
+    QFile::setPermissions(standIn, QFile::ReadOwner | QFile::ExeOwner);
+    // The user the helper acts for must be able to read the sources.
+    QFile::setPermissions(scratch, QFile::permissions(scratch) | QFile::ReadOther |
+                                       QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    std::vector<double> root;
+    std::vector<double> helper;
+    for (int round = 0; round < Rounds; ++round) {
+        root.push_back(programInstallAllNew(folders));
+        platform::test::setForceUnprivileged(true);
+        platform::test::setPkexecPath(standIn);
+        platform::test::setHelperPath(QStringLiteral(PPD_HELPER_PATH));
+        helper.push_back(programInstallAllNew(folders));
+        platform::test::setForceUnprivileged(false);
+        platform::test::setPkexecPath({});
+        platform::test::setHelperPath({});
+    }
+    const double a = measure::median(helper);
+    const double b = measure::median(root);
+    report({QStringLiteral("install through helper"), a / b, 1.1,
+            QStringLiteral("%1 new PPDs, median of %R: through the helper (started without "
+                           "pkexec) %2, as root in the program %3")
+                .arg(folders.label, ms(a), ms(b))});
+}
+
+void installAllIdentical(const InstallFolders& folders, bool againstCmp)
 {
     // The installed copies are those the last copy loop made: the same bytes and times.
     std::vector<double> program;
@@ -305,30 +376,56 @@ void installAllIdentical(const InstallFolders& folders)
                                          "These PPDs match the versions on the CD"));
         warmBoth();
         rsync.push_back(bashSeconds(rsyncScript, {folders.source, folders.system}));
-        warmBoth();
-        compareLoop.push_back(bashSeconds(CompareLoop, {folders.source, folders.system}));
+        if (againstCmp) {
+            warmBoth();
+            compareLoop.push_back(bashSeconds(CompareLoop, {folders.source, folders.system}));
+        }
     }
     const double a = measure::median(program);
     const double r = measure::median(rsync);
+    report({QStringLiteral("install, all identical"), a / r, 1.0,
+            QStringLiteral("the same %1 unchanged, median of %R: program %2, rsync -rtcn %3")
+                .arg(folders.label, ms(a), ms(r))});
+    if (!againstCmp)
+        return;
     const double c = measure::median(compareLoop);
-    report({QStringLiteral("install, all identical"), a / r, 1.5,
-            QStringLiteral("the same 1,000 unchanged, median of %R: program %1, rsync -rtcn %2")
-                .arg(ms(a), ms(r))});
     report({QStringLiteral("install, all identical"), a / c, 0.1,
-            QStringLiteral("the same 1,000 unchanged, median of %R: program %1, bash loop of "
-                           "cmp -s %2")
-                .arg(ms(a), ms(c))});
+            QStringLiteral("the same %1 unchanged, median of %R: program %2, bash loop of "
+                           "cmp -s %3")
+                .arg(folders.label, ms(a), ms(c))});
 }
 
 void installation(const QString& scratch)
 {
-    const InstallFolders folders = makeInstallFolders(scratch);
-    framework::setApplicationFolder(folders.root);
-    framework::setBootVolumeRoot(folders.root + QStringLiteral("/volume"));
-    delete framework::Window::find<Window1>();
-    Window1::accessor();
-    installAllNew(folders);
-    installAllIdentical(folders);
+    const InstallFolders folders = makeInstallFolders(scratch + QStringLiteral("/install"), 1000,
+                                                      90 * MB, QStringLiteral("1,000 (90 MB)"));
+    useFolders(folders);
+    installAllNew(folders, true);
+    installThroughHelper(folders, scratch);
+    installAllNew(folders, false);
+    installAllIdentical(folders, true);
+}
+
+// A vendor's whole range: the window's introduction, then a run of new files, then one
+// of unchanged ones.
+void largeSet(const QString& scratch)
+{
+    constexpr int Files = 6000;
+    const InstallFolders folders = makeInstallFolders(scratch + QStringLiteral("/large"), Files,
+                                                      240 * MB, QStringLiteral("6,000 (240 MB)"));
+    introduction(folders.root, Files);
+    std::vector<double> runs;
+    for (int round = 0; round < Rounds; ++round)
+        runs.push_back(introduction(folders.root, Files).fromStart);
+    const double seconds = measure::median(runs);
+    report({QStringLiteral("large set, introduction"), seconds, 1.0,
+            QStringLiteral("seconds from the start of the process to the end of the "
+                           "introduction of 6,000 PPDs, median of %R: %1")
+                .arg(ms(seconds)),
+            QStringLiteral(" s")});
+    useFolders(folders);
+    installAllNew(folders, false);
+    installAllIdentical(folders, false);
 }
 
 // ---- Waiting
@@ -420,8 +517,9 @@ void printTable()
     std::printf("\n| figure | measured | target | met |\n|---|---|---|---|\n");
     int missed = 0;
     for (const Figure& figure : s_figures) {
-        std::printf("| %s | %.3gx | at most %gx | %s |\n", qPrintable(figure.name), figure.ratio,
-                    figure.target, figure.met() ? "yes" : "NO");
+        std::printf("| %s | %.3g%s | at most %g%s | %s |\n", qPrintable(figure.name), figure.ratio,
+                    qPrintable(figure.unit), figure.target, qPrintable(figure.unit),
+                    figure.met() ? "yes" : "NO");
         missed += figure.met() ? 0 : 1;
     }
     std::printf("\n%s\n", missed ? "Some targets were missed." : "Every target was met.");
@@ -444,9 +542,9 @@ int main(int argc, char** argv)
         } else if (qstrcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             only.append(QString::fromLatin1(argv[++i]));
         } else {
-            std::fprintf(stderr,
-                         "usage: %s [--keep] [--only listing|install|waiting|log|memory]...\n",
-                         argv[0]);
+            std::fprintf(
+                stderr, "usage: %s [--keep] [--only listing|install|large|waiting|log|memory]...\n",
+                argv[0]);
             return 2;
         }
     }
@@ -480,6 +578,11 @@ int main(int argc, char** argv)
         std::printf("Installation runs...\n");
         std::fflush(stdout);
         installation(scratch);
+    }
+    if (wanted("large")) {
+        std::printf("A large set...\n");
+        std::fflush(stdout);
+        largeSet(scratch);
     }
     if (wanted("waiting")) {
         std::printf("Waiting for a privileged tool...\n");

@@ -492,27 +492,32 @@ qint64 BinaryStream::Length() const
 
 QByteArray BinaryStream::Read(qint64 count) const
 {
+    QByteArray data;
+    ReadInto(data, count);
+    if (data.size() < count / 2)
+        data.squeeze();
+    return data;
+}
+
+void BinaryStream::ReadInto(QByteArray& buffer, qint64 count) const
+{
     Stream& self = stream();
+    buffer.resize(0);
     if (self.fd < 0 || count <= 0)
-        return {};
+        return;
     // One buffer of the size asked for, filled in place: a whole file costs its size once.
-    QByteArray data(qsizetype(count), Qt::Uninitialized);
+    buffer.resize(qsizetype(count));
     qint64 done = 0;
     while (done < count) {
         const size_t chunk = size_t(std::min<qint64>(count - done, qint64(1) << 30));
-        const ssize_t got = ::read(self.fd, data.data() + done, chunk);
+        const ssize_t got = ::read(self.fd, buffer.data() + done, chunk);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
         done += got;
     }
-    if (done < count) {
-        data.truncate(qsizetype(done));
-        if (done < count / 2)
-            data.squeeze();
-    }
-    return data;
+    buffer.truncate(qsizetype(done));
 }
 
 void BinaryStream::Close() const

@@ -89,6 +89,8 @@ public:
     qint64 Length() const;
     // Reads up to count bytes from the current position; fewer only at the end.
     QByteArray Read(qint64 count) const;
+    // The same into a buffer of the caller's, whose room is reused when it has enough.
+    void ReadInto(QByteArray& buffer, qint64 count) const;
     void Close() const;
 
 private:

@@ -27,11 +27,13 @@ bool accepted(OSStatus status)
 QString carbonName(const FolderItem& item)
 {
     const QString colon = QStringLiteral(":");
-    int position = framework::CountFields(item.AbsolutePath(), colon);
+    // Built once: each build asks the disk whether the entry is a folder.
+    const QString path = item.AbsolutePath();
+    int position = framework::CountFields(path, colon);
     // A folder's path ends with ":", so its name is the field before the empty last one.
     if (item.Directory())
         position -= 1;
-    return framework::NthField(item.AbsolutePath(), colon, position);
+    return framework::NthField(path, colon, position);
 }
 
 MemoryBlock fsspec(const FolderItem& item)

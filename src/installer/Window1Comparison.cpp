@@ -2,6 +2,7 @@
 #include "core/MessageBox.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "fstools/Path.h"
+#include "installer/ContentBuffers.h"
 #include "installer/Window1.h"
 
 #include <array>
@@ -25,14 +26,14 @@ bool Window1::match(const QString& name)
     }
 
     std::array<BinaryStream, 2> streams;
-    std::array<QByteArray, 2> contents;
+    ContentBuffers contents;
     for (size_t i = 0; i < items.size(); ++i) {
         streams[i] = items[i].OpenBinaryFile(false);
         if (streams[i].isNil()) {
             framework::messageBox(QStringLiteral("Unable to open ") +
                                   OSXFileToolsBasic::unixPath(items[i]));
         } else {
-            contents[i] = streams[i].Read(streams[i].Length());
+            streams[i].ReadInto(contents[i], streams[i].Length());
             streams[i].Close();
         }
         framework::yieldToEventLoop();

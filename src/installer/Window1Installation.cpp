@@ -3,6 +3,7 @@
 #include "core/NilObjectException.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "fstools/Path.h"
+#include "installer/ContentBuffers.h"
 #include "installer/InstallationReport.h"
 #include "installer/Window1.h"
 #include "installer/debugRoutines.h"
@@ -23,15 +24,15 @@ const QString CopyTool = QStringLiteral("/bin/cp");
 // Milliseconds between two values shown on the progress bar.
 constexpr qint64 ProgressInterval = 40;
 
-// The whole content of a file, or nothing when it cannot be read.
-std::optional<QByteArray> contentOf(const FolderItem& item)
+// Reads the whole file into the buffer; false when it cannot be opened.
+bool readWhole(const FolderItem& item, QByteArray& content)
 {
     const framework::BinaryStream stream = item.OpenBinaryFile(false);
     if (!stream)
-        return std::nullopt;
-    QByteArray content = stream.Read(stream.Length());
+        return false;
+    stream.ReadInto(content, stream.Length());
     stream.Close();
-    return content;
+    return true;
 }
 
 // Whether a copy left the installed file equal to its source, byte for byte.
@@ -39,9 +40,9 @@ bool installedAsSource(const FolderItem& source, const FolderItem& installed)
 {
     if (!Path::exists(installed) || !installed.Regular() || installed.Alias())
         return false;
-    const std::optional<QByteArray> want = contentOf(source);
-    const std::optional<QByteArray> have = contentOf(installed);
-    return want && have && *want == *have;
+    ContentBuffers contents;
+    return readWhole(source, contents[0]) && readWhole(installed, contents[1]) &&
+           contents[0] == contents[1];
 }
 
 } // namespace

@@ -317,6 +317,15 @@ void TestFolderItem::openAndReadARegularFile()
         QCOMPARE(stream.Read(5), QByteArray());
     }
 
+    // A buffer reused for a shorter file holds that file alone, none of what it held before.
+    testsupport::writeFile(path("volume/short.ppd"), "short");
+    QByteArray buffer = content;
+    const framework::BinaryStream shorter = item("volume/short.ppd").OpenBinaryFile();
+    shorter.ReadInto(buffer, shorter.Length() + 100);
+    QCOMPARE(buffer, QByteArray("short"));
+    shorter.ReadInto(buffer, 5);
+    QCOMPARE(buffer, QByteArray());
+
     testsupport::writeFile(path("volume/empty.ppd"), QByteArray());
     const framework::BinaryStream empty = item("volume/empty.ppd").OpenBinaryFile();
     QVERIFY(!empty.isNil());

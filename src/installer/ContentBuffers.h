@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <array>
+#include <cstddef>
+
+// The two whole-file contents of one comparison. The buffers are kept from one comparison
+// to the next, so that a run over many files does not fault in fresh pages for each; a
+// comparison started while another is under way (from an event handled during one of its
+// yields) gets buffers of its own. Each buffer starts empty.
+class ContentBuffers
+{
+public:
+    ContentBuffers();
+    ~ContentBuffers();
+    ContentBuffers(const ContentBuffers&) = delete;
+    ContentBuffers& operator=(const ContentBuffers&) = delete;
+
+    QByteArray& operator[](size_t index) { return m_buffers[index]; }
+
+private:
+    std::array<QByteArray, 2> m_buffers;
+};
