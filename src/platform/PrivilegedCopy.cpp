@@ -380,9 +380,10 @@ std::string copy(const std::string& source, const std::string& destination, int 
         return "cannot create regular file " + quoted(destination) + ": " + std::strerror(errno);
     if (::renameat(folder, named.c_str(), folder, name.c_str()) != 0)
         return "cannot create regular file " + quoted(destination) + ": " + std::strerror(errno);
+    // The folder is not synced: a rename lost to a power cut leaves the previous copy,
+    // whole, which is all a failure may leave; a sync of each file already costs more
+    // than the copy.
     named.clear();
-    // The rename itself lasts once the folder is on disk too.
-    ::fsync(folder);
     return {};
 }
 
