@@ -3,18 +3,35 @@
 #include "core/TestApi.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 
 namespace framework {
 namespace {
 long s_yields = 0;
 bool s_quitRequested = false;
+int s_sparse = 0; // how many SparseYields live
+QElapsedTimer s_sinceHandled;
+constexpr qint64 SparseInterval = 1000 * 1000; // nanoseconds
 } // namespace
+
+SparseYields::SparseYields()
+{
+    ++s_sparse;
+}
+
+SparseYields::~SparseYields()
+{
+    --s_sparse;
+}
 
 void yieldToEventLoop()
 {
     ++s_yields;
+    if (s_sparse > 0 && s_sinceHandled.isValid() && s_sinceHandled.nsecsElapsed() < SparseInterval)
+        return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    s_sinceHandled.start();
 }
 
 void yieldAndWait()

@@ -154,6 +154,7 @@ void Window1::install()
             framework::quitApplication();
     });
     QScopedValueRollback<bool> running(m_installing, true);
+    const framework::SparseYields sparse;
 
     try {
         const std::optional<QList<FolderItem>> list = installPreflight();

@@ -291,7 +291,7 @@ OSStatus executeThroughHelper(AuthorizationOpaqueRef& ref, int toolEnd,
 // no tool, and no other command.
 OSStatus executeDirectly(int toolEnd, const std::vector<std::string>& command)
 {
-    const privilegedcopy::Asker asker{::getuid(), ::getgid()};
+    const privilegedcopy::Asker asker{::getuid(), ::getgid(), {}};
     return privilegedcopy::run(command, asker, toolEnd) == 0 ? errAuthorizationSuccess
                                                              : errAuthorizationToolExecuteFailure;
 }

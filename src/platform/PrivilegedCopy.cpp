@@ -178,19 +178,10 @@ public:
             m_ok = true;
             return;
         }
-        std::vector<gid_t> groups(64);
-        int count = int(groups.size());
-        const passwd* user = ::getpwuid(asker.uid);
-        if (user && ::getgrouplist(user->pw_name, asker.gid, groups.data(), &count) < 0) {
-            groups.resize(size_t(count));
-            ::getgrouplist(user->pw_name, asker.gid, groups.data(), &count);
-        }
-        groups.resize(user ? size_t(count) : 0);
-        if (groups.empty())
-            groups.push_back(asker.gid);
         m_switched = true;
-        m_ok = ::setgroups(groups.size(), groups.data()) == 0 && ::setegid(asker.gid) == 0 &&
-               ::seteuid(asker.uid) == 0;
+        m_ok = !asker.groups.empty() &&
+               ::setgroups(asker.groups.size(), asker.groups.data()) == 0 &&
+               ::setegid(asker.gid) == 0 && ::seteuid(asker.uid) == 0;
     }
     ~AskersRights()
     {
@@ -391,18 +382,29 @@ std::string copy(const std::string& source, const std::string& destination, int 
 
 Asker askerOf(const char* pkexecUid)
 {
-    Asker asker{::getuid(), ::getgid()};
+    Asker asker{::getuid(), ::getgid(), {}};
     if (pkexecUid && *pkexecUid) {
         char* end = nullptr;
         errno = 0;
         const unsigned long uid = std::strtoul(pkexecUid, &end, 10);
-        if (errno == 0 && *end == '\0' && uid < (unsigned long)(uid_t(-1))) {
+        if (errno == 0 && *end == '\0' && uid < (unsigned long)(uid_t(-1)))
             asker.uid = uid_t(uid);
-            const passwd* user = ::getpwuid(asker.uid);
-            // A user the database does not know gets no group of root's.
-            asker.gid = user ? user->pw_gid : gid_t(65534);
-        }
     }
+    const passwd* user = ::getpwuid(asker.uid);
+    // A user the database does not know gets no group of root's.
+    if (asker.uid != ::getuid())
+        asker.gid = user ? user->pw_gid : gid_t(65534);
+    if (user) {
+        int count = 64;
+        asker.groups.resize(size_t(count));
+        if (::getgrouplist(user->pw_name, asker.gid, asker.groups.data(), &count) < 0) {
+            asker.groups.resize(size_t(count));
+            ::getgrouplist(user->pw_name, asker.gid, asker.groups.data(), &count);
+        }
+        asker.groups.resize(size_t(count));
+    }
+    if (asker.groups.empty())
+        asker.groups.push_back(asker.gid);
     return asker;
 }
 

@@ -28,16 +28,16 @@ extern const char* const Options;
 // Bytes a PPD may hold; more is not a PPD, and reading on would let a medium fill the disk.
 constexpr int64_t MaxSize = int64_t(64) << 20;
 
-// Who asked: the copy reads the source with these rights. Groups are looked up from
-// the user database.
+// Who asked: the copy reads the source with these rights.
 struct Asker
 {
     uid_t uid;
     gid_t gid;
+    std::vector<gid_t> groups; // all of the user's groups, looked up once
 };
 
 // The asker for a process started through pkexec (PKEXEC_UID), or this process's own
-// real user otherwise.
+// real user otherwise; the groups come from the user database.
 Asker askerOf(const char* pkexecUid);
 
 // Carries out `command` (the tool's path, then its arguments) if it is the copy into a
