@@ -525,6 +525,59 @@ void printTable()
     std::printf("\n%s\n", missed ? "Some targets were missed." : "Every target was met.");
 }
 
+// The benchmarks, by the name that --only takes, in the order they run.
+struct Benchmark
+{
+    const char* name;
+    const char* title;
+    void (*run)(const QString& scratch);
+};
+
+const Benchmark Benchmarks[] = {
+    {"listing", "Listing growth", listingGrowth},
+    {"install", "Installation runs", installation},
+    {"large", "A large set", largeSet},
+    {"waiting", "Waiting for a privileged tool", [](const QString&) { waiting(); }},
+    {"log", "Log growth", logGrowth},
+    {"memory", "Memory", memory},
+};
+
+struct Options
+{
+    bool keep = false;
+    QStringList only; // empty: all of them
+};
+
+Options optionsOf(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--keep") == 0) {
+            options.keep = true;
+        } else if (qstrcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            options.only.append(QString::fromLatin1(argv[++i]));
+        } else {
+            QStringList names;
+            for (const Benchmark& benchmark : Benchmarks)
+                names.append(QLatin1String(benchmark.name));
+            std::fprintf(stderr, "usage: %s [--keep] [--only %s]...\n", argv[0],
+                         qPrintable(names.join(QLatin1Char('|'))));
+            std::exit(2);
+        }
+    }
+    return options;
+}
+
+QString makeScratch()
+{
+    QByteArray scratchTemplate = "/tmp/ppd-bench-XXXXXX";
+    if (!::mkdtemp(scratchTemplate.data()))
+        fail(QStringLiteral("cannot make a scratch folder under /tmp"));
+    const QString scratch = QFile::decodeName(scratchTemplate);
+    std::printf("Scratch folder: %s\n", qPrintable(scratch));
+    return scratch;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -534,74 +587,28 @@ int main(int argc, char** argv)
         childIntroduction(QFile::decodeName(argv[2]), argv);
     if (argc == 4 && qstrcmp(argv[1], "--child-match") == 0)
         childMatch(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), argv);
-    bool keep = false;
-    QStringList only;
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--keep") == 0) {
-            keep = true;
-        } else if (qstrcmp(argv[i], "--only") == 0 && i + 1 < argc) {
-            only.append(QString::fromLatin1(argv[++i]));
-        } else {
-            std::fprintf(
-                stderr, "usage: %s [--keep] [--only listing|install|large|waiting|log|memory]...\n",
-                argv[0]);
-            return 2;
-        }
-    }
-    const auto wanted = [&](const char* name) {
-        return only.isEmpty() || only.contains(QLatin1String(name));
-    };
+    const Options options = optionsOf(argc, argv);
     if (::geteuid() != 0) {
         std::printf("Not root: the copies go through the helper and pkexec, which asks for a "
                     "password once. The figures are meant to be taken as root.\n");
         platform::test::setHelperPath(QStringLiteral(PPD_HELPER_PATH));
     }
-
     char* self = ::realpath("/proc/self/exe", nullptr);
     s_self = QFile::decodeName(self);
     std::free(self);
-
-    QByteArray scratchTemplate = "/tmp/ppd-bench-XXXXXX";
-    if (!::mkdtemp(scratchTemplate.data()))
-        fail(QStringLiteral("cannot make a scratch folder under /tmp"));
-    const QString scratch = QFile::decodeName(scratchTemplate);
-    std::printf("Scratch folder: %s\n", qPrintable(scratch));
-
+    const QString scratch = makeScratch();
     startFramework(argv);
 
-    if (wanted("listing")) {
-        std::printf("Listing growth...\n");
+    for (const Benchmark& benchmark : Benchmarks) {
+        if (!options.only.isEmpty() && !options.only.contains(QLatin1String(benchmark.name)))
+            continue;
+        std::printf("%s...\n", benchmark.title);
         std::fflush(stdout);
-        listingGrowth(scratch);
-    }
-    if (wanted("install")) {
-        std::printf("Installation runs...\n");
-        std::fflush(stdout);
-        installation(scratch);
-    }
-    if (wanted("large")) {
-        std::printf("A large set...\n");
-        std::fflush(stdout);
-        largeSet(scratch);
-    }
-    if (wanted("waiting")) {
-        std::printf("Waiting for a privileged tool...\n");
-        std::fflush(stdout);
-        waiting();
-    }
-    if (wanted("log")) {
-        std::printf("Log growth...\n");
-        std::fflush(stdout);
-        logGrowth(scratch);
-    }
-    if (wanted("memory")) {
-        std::printf("Memory...\n");
-        std::fflush(stdout);
-        memory(scratch);
+        benchmark.run(scratch);
     }
 
     printTable();
-    if (!keep)
+    if (!options.keep)
         QDir(scratch).removeRecursively();
     int missed = 0;
     for (const Figure& figure : s_figures)
