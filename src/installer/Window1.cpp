@@ -6,9 +6,11 @@
 #include "gui/Keyboard.h"
 #include "gui/Menu.h"
 #include "installer/debugRoutines.h"
+#include "privileged/Foreground.h"
 #include "privileged/LogSink.h"
 #include "resources/MenuBar1.h"
 #include "resources/Window1Design.h"
+#include "system/ProcessManager.h"
 #include "system/scriptreveal.h"
 
 #include <QCloseEvent>
@@ -24,6 +26,8 @@ Window1* Window1::accessor()
     auto* window = new Window1;
     // The privileged tools' output goes to this window's log.
     Authorized::setLogSink([](const QByteArray& text) { debugRoutines::outputDebugString(text); });
+    // After the authentication dialog, the window comes back in front.
+    Authorized::setBringToFront(ProcessManager::BringMeToFront);
     window->construct();
     return qobject_cast<Window1*>(window);
 }
