@@ -2,14 +2,16 @@
 #include "core/MessageBox.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "fstools/Path.h"
-#include "installer/Window1.h"
+#include "installation/Installation.h"
 
 #include <array>
 
 using framework::BinaryStream;
 using framework::FolderItem;
 
-bool Window1::match(const QString& name)
+namespace installation {
+
+bool match(const QString& name)
 {
     const QStringList names = {name};
     const std::array<FolderItem, 2> items = {Path::descendant(sourceFolder(), names),
@@ -41,3 +43,5 @@ bool Window1::match(const QString& name)
     // change that must be installed.
     return contents[0] == contents[1];
 }
+
+} // namespace installation

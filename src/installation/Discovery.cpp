@@ -1,19 +1,18 @@
 #include "core/EventLoop.h"
-#include "core/MessageBox.h"
 #include "core/Strings.h"
 #include "fstools/Path.h"
-#include "installer/Window1.h"
-#include "installer/debugRoutines.h"
+#include "installation/Installation.h"
 
-using debugRoutines::outputDebugLine;
 using framework::FolderItem;
 
-FolderItem Window1::sourceFolder()
+namespace installation {
+
+FolderItem sourceFolder()
 {
     return framework::GetFolderItem(QStringLiteral("PPDs"));
 }
 
-FolderItem Window1::PPDfolder()
+FolderItem PPDfolder()
 {
     const FolderItem bootVolume = framework::Volume(0);
     // CUPS's model folder: the one its driver lister reads on Linux.
@@ -22,7 +21,7 @@ FolderItem Window1::PPDfolder()
     return Path::descendant(bootVolume, names);
 }
 
-QList<FolderItem> Window1::PPDlist()
+QList<FolderItem> PPDlist()
 {
     QList<FolderItem> list;
     const QString dot = QStringLiteral(".");
@@ -42,26 +41,4 @@ QList<FolderItem> Window1::PPDlist()
     return list;
 }
 
-void Window1::writeIntroduction()
-{
-    const QList<FolderItem> list = PPDlist();
-    if (list.isEmpty()) {
-        framework::messageBox(QStringLiteral("Fatal installer error: the input PPDs folder "
-                                             "contained no PPD files. No PPDs were installed."));
-        return;
-    }
-    outputDebugLine(
-        QStringLiteral("This program will copy these PPD files into the OSX PPD directory:"));
-    for (const FolderItem& ppd : list) {
-        outputDebugLine(QStringLiteral("    ") + ppd.Name());
-        framework::yieldToEventLoop();
-    }
-    outputDebugLine(QString());
-    outputDebugLine(QStringLiteral("If any of these PPDs exist already and differ from the "
-                                   "versions on the CD, they will be replaced with the CD "
-                                   "versions."));
-    outputDebugLine(QString());
-    outputDebugLine(QStringLiteral("Press \"Install PPDs\" to perform the installation."));
-    outputDebugLine(QStringLiteral("Press \"Show in Finder\" to view the OSX PPD directory."));
-    outputDebugLine(QString());
-}
+} // namespace installation
