@@ -4,6 +4,8 @@
 #include "fstools/OSXFileToolsBasic.h"
 #include "fstools/Path.h"
 #include "installation/Installation.h"
+#include "installation/PpdCheck.h"
+#include "installation/PpdContent.h"
 #include "privileged/Authorized.h"
 
 using framework::FolderItem;
@@ -73,8 +75,18 @@ std::optional<QList<FolderItem>> preflight()
     return list;
 }
 
+// Why CUPS could not use the file, or empty when it can. A file that is gone or cannot be
+// opened is left to the comparison and the copy, which report it as they always have.
+QString refusal(const FolderItem& entry)
+{
+    const std::optional<PpdContent> content = readPpd(entry);
+    if (!content)
+        return {};
+    return content->problem.isEmpty() ? ppdProblem(content->bytes) : content->problem;
+}
+
 // What became of one file; in a check, what would become of it.
-FileResult installOne(const FolderItem& entry, Mode mode)
+FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view)
 {
     const QString name = entry.Name();
     const QString source = OSXFileToolsBasic::unixPath(entry);
@@ -85,6 +97,11 @@ FileResult installOne(const FolderItem& entry, Mode mode)
     // Turned into a device, pipe or socket since the listing: never read.
     if (entry.Exists() && !entry.Regular())
         return {FileOutcome::Failed, QStringLiteral("not a regular file")};
+    // CUPS gets only files it can list and print with.
+    if (const QString problem = refusal(entry); !problem.isEmpty()) {
+        view.logLine(name + QStringLiteral(" was not installed: ") + problem);
+        return {FileOutcome::Failed, problem};
+    }
     if (match(name))
         return {FileOutcome::Unchanged, {}};
     // Using a nil folder or entry raises, which ends the run.
@@ -119,7 +136,7 @@ std::optional<InstallationOutcome> run(Mode mode, const RunView& view)
             if (framework::quitRequested())
                 return std::nullopt;
             const QString name = entry.Name();
-            const FileResult result = installOne(entry, mode);
+            const FileResult result = installOne(entry, mode, view);
             switch (result.outcome) {
             case FileOutcome::Skipped:
                 break;

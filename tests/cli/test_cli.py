@@ -18,7 +18,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from ppd_fixtures import ppd  # noqa: E402
+from ppd_fixtures import HTML_PAGE, cut_before_page_sizes, gz, ppd  # noqa: E402
 
 ARGS = None
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE
@@ -42,6 +42,15 @@ ROWS = [
      {"alpha.ppd": ALPHA, "beta.ppd": BETA},
      {"alpha.ppd": ALPHA, "beta.ppd": ppd("Beta 100")},
      2, 0, {"replaced": ["beta.ppd"], "unchanged": ["alpha.ppd"]}),
+    ("a renamed HTML page",
+     {"alpha.ppd": ALPHA, "page.ppd": HTML_PAGE}, {},
+     1, 1, {"added": ["alpha.ppd"], "failed": {"page.ppd": "on line 1"}}),
+    ("a PPD cut before its page sizes",
+     {"cut.ppd": cut_before_page_sizes("Cut 1")}, {},
+     1, 1, {"failed": {"cut.ppd": "PageSize"}}),
+    ("a plain .ppd that holds gzip",
+     {"hidden.ppd": gz(ALPHA)}, {},
+     1, 1, {"failed": {"hidden.ppd": "compressed"}}),
 ]
 
 
@@ -168,12 +177,27 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 0)
                 self.assertIn(b"ppd-installer-cli", result.stdout)
 
+    def test_text_log_is_the_window_report_one_line_each(self):
+        medium = self.medium({"alpha.ppd": ALPHA, "beta.ppd": BETA, "page.ppd": HTML_PAGE},
+                             {"beta.ppd": BETA})
+        result = medium.run("--install")
+        self.assertEqual(result.returncode, 1)
+        self.assertNotIn(b"\r", result.stdout)
+        lines = result.stdout.decode().splitlines()
+        self.assertTrue(lines[0].startswith("page.ppd was not installed: "), lines)
+        self.assertEqual(lines[1:], [
+            "These PPDs were added:", "    alpha.ppd",
+            "No PPDs were replaced.",
+            "These PPDs match the versions on the CD and were not changed:", "    beta.ppd",
+            "These PPDs could not be installed:", "    page.ppd"])
+
     def test_links_no_qt_gui_library(self):
         for binary in (ARGS.binary, ARGS.product):
             with self.subTest(binary=os.path.basename(binary)):
                 libraries = subprocess.run(["ldd", binary], capture_output=True,
                                            text=True, check=True).stdout
                 self.assertIn("libQt6Core", libraries)
+                self.assertIn("libcups", libraries)
                 for gui in ("libQt6Gui", "libQt6Widgets", "libQt6DBus", "libX11", "libGL"):
                     self.assertNotIn(gui, libraries)
 

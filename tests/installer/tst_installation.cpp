@@ -19,6 +19,7 @@
 #include <functional>
 #include <unistd.h>
 
+using testsupport::ppd;
 using testsupport::writeFile;
 
 namespace {
@@ -30,11 +31,6 @@ const QString Unchanged =
 const QString Failed = QStringLiteral("These PPDs could not be installed:");
 const QString NoneAdded = QStringLiteral("No PPDs were added.");
 const QString NoneReplaced = QStringLiteral("No PPDs were replaced.");
-
-QByteArray ppd(const QByteArray& model)
-{
-    return "*PPD-Adobe: \"4.3\"\n*ModelName: \"" + model + "\"\n";
-}
 
 bool mount(const QStringList& arguments, const QString& program = QStringLiteral("mount"))
 {
@@ -207,6 +203,33 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY2(m_boxes.first().startsWith(QStringLiteral("Unable to open ")),
                  qPrintable(m_boxes.first()));
+    }
+
+    // CUPS gets only PPDs it can list and print with: a web page saved under a PPD's name
+    // and a PPD cut before its page sizes are not copied; each is logged with libcups's
+    // reason, and the report names them among the failures.
+    void ppdsCupsCannotUseAreRefused()
+    {
+        const QByteArray cut = ppd("Cut");
+        writeFile(ppds() + QStringLiteral("/page.ppd"),
+                  "<html><body><h1>Not Found</h1></body></html>\n");
+        writeFile(ppds() + QStringLiteral("/cut.ppd"), cut.left(cut.indexOf("*OpenUI")));
+        writeFile(ppds() + QStringLiteral("/good.ppd"), ppd("Good"));
+        Window1::accessor();
+
+        const QStringList lines = install();
+        QCOMPARE(lines.size(), 8);
+        // In the folder's order, which is by name.
+        QCOMPARE(lines.at(0), QStringLiteral("cut.ppd was not installed: no PageSize option"));
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("page.ppd was not installed: ")) &&
+                     lines.at(1).endsWith(QStringLiteral(" on line 1")),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(lines.mid(2),
+                 (QStringList{Added, QStringLiteral("    good.ppd"), NoneReplaced, Failed,
+                              QStringLiteral("    cut.ppd"), QStringLiteral("    page.ppd")}));
+        QVERIFY(!QFile::exists(system() + QStringLiteral("/page.ppd")));
+        QVERIFY(!QFile::exists(system() + QStringLiteral("/cut.ppd")));
+        QCOMPARE(m_boxes, QStringList());
     }
 
     // While the run waits on a message box, files change under it and buttons are pressed.

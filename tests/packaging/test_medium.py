@@ -17,6 +17,7 @@ import xml.etree.ElementTree as ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from harness import ppd  # noqa: E402
 from harness import (SYSTEM_FOLDER, Installer, log_of, run_tests,  # noqa: E402
                      wait_for, wait_for_log)
 from test_install import ADDED, NONE_ADDED, NONE_REPLACED, REPLACED, UNCHANGED, intro  # noqa: E402
@@ -246,7 +247,7 @@ class InstallFromReadOnlyMediumTest(unittest.TestCase):
         # One of them is installed already in an older version, to be replaced.
         self.older = names[1]
         with open(os.path.join(self.system, self.older), "wb") as f:
-            f.write(b'*PPD-Adobe: "4.3"\n*ModelName: "Older"\n')
+            f.write(ppd("Older"))
 
     def tearDown(self):
         if self.installer:
