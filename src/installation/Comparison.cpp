@@ -3,6 +3,7 @@
 #include "fstools/OSXFileToolsBasic.h"
 #include "fstools/Path.h"
 #include "installation/Installation.h"
+#include "installation/PpdContent.h"
 
 #include <array>
 
@@ -36,6 +37,13 @@ bool match(const QString& name)
         } else {
             contents[i] = streams[i].Read(streams[i].Length());
             streams[i].Close();
+            // Compressed copies are the same when their contents are, whatever gzip's header
+            // says; one that cannot be decompressed is compared as it is.
+            if (compressedName(name)) {
+                const PpdContent content = gunzip(contents[i]);
+                if (content.problem.isEmpty())
+                    contents[i] = content.bytes;
+            }
         }
         framework::yieldToEventLoop();
     }

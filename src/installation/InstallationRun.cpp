@@ -85,6 +85,17 @@ QString refusal(const FolderItem& entry)
     return content->problem.isEmpty() ? ppdProblem(content->bytes) : content->problem;
 }
 
+// The name of the same driver in the other form, compressed or not; empty for a name
+// that has no other form.
+QString otherForm(const QString& name)
+{
+    if (compressedName(name))
+        return name.chopped(3);
+    if (name.endsWith(QLatin1String(".ppd"), Qt::CaseInsensitive))
+        return name + QStringLiteral(".gz");
+    return {};
+}
+
 // What became of one file; in a check, what would become of it.
 FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view)
 {
@@ -118,6 +129,10 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view)
         Authorized::execPrivileged(CopyTool, {QStringLiteral("-fp"), source, destination});
     if (!installedAsSource(entry, installed))
         return {FileOutcome::Failed, copyFailure(output)};
+    // CUPS lists every file of its folder, so both forms of one driver show up twice.
+    const QString other = otherForm(name);
+    if (!existed && !other.isEmpty() && PPDfolder().Child(other).Exists())
+        view.logLine(QStringLiteral("CUPS will now list both %1 and %2.").arg(name, other));
     return {done, {}};
 }
 

@@ -18,7 +18,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from ppd_fixtures import HTML_PAGE, cut_before_page_sizes, gz, ppd  # noqa: E402
+from ppd_fixtures import HTML_PAGE, bomb, cut_before_page_sizes, gz, ppd  # noqa: E402
 
 ARGS = None
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE
@@ -33,11 +33,12 @@ EMPTY = ("Fatal installer error: the input PPDs folder contained no PPD files. "
 ALPHA, BETA = ppd("Alpha 100"), ppd("Beta 200")
 ROWS = [
     ("all new",
-     {"alpha.ppd": ALPHA, "beta.ppd": BETA}, {},
-     2, 0, {"added": ["alpha.ppd", "beta.ppd"]}),
-    ("all identical",
-     {"alpha.ppd": ALPHA, "beta.ppd": BETA}, {"alpha.ppd": ALPHA, "beta.ppd": BETA},
-     0, 0, {"unchanged": ["alpha.ppd", "beta.ppd"]}),
+     {"alpha.ppd": ALPHA, "beta.ppd.gz": gz(BETA)}, {},
+     2, 0, {"added": ["alpha.ppd", "beta.ppd.gz"]}),
+    ("all identical, a .ppd.gz compressed on another day included",
+     {"alpha.ppd": ALPHA, "beta.ppd.gz": gz(BETA, mtime=1)},
+     {"alpha.ppd": ALPHA, "beta.ppd.gz": gz(BETA, mtime=2)},
+     0, 0, {"unchanged": ["alpha.ppd", "beta.ppd.gz"]}),
     ("one changed",
      {"alpha.ppd": ALPHA, "beta.ppd": BETA},
      {"alpha.ppd": ALPHA, "beta.ppd": ppd("Beta 100")},
@@ -48,9 +49,18 @@ ROWS = [
     ("a PPD cut before its page sizes",
      {"cut.ppd": cut_before_page_sizes("Cut 1")}, {},
      1, 1, {"failed": {"cut.ppd": "PageSize"}}),
+    ("one bomb",
+     {"alpha.ppd": ALPHA, "bomb.ppd.gz": bomb()}, {},
+     1, 1, {"added": ["alpha.ppd"], "failed": {"bomb.ppd.gz": "64 MiB"}}),
+    ("not gzip at all",
+     {"broken.ppd.gz": ALPHA}, {},
+     1, 1, {"failed": {"broken.ppd.gz": "gzip"}}),
     ("a plain .ppd that holds gzip",
      {"hidden.ppd": gz(ALPHA)}, {},
      1, 1, {"failed": {"hidden.ppd": "compressed"}}),
+    ("a .ppd.gz beside an installed .ppd of the same name",
+     {"alpha.ppd.gz": gz(ALPHA)}, {"alpha.ppd": ALPHA},
+     2, 0, {"added": ["alpha.ppd.gz"]}),
 ]
 
 
@@ -190,6 +200,23 @@ class CommandLineTest(unittest.TestCase):
             "No PPDs were replaced.",
             "These PPDs match the versions on the CD and were not changed:", "    beta.ppd",
             "These PPDs could not be installed:", "    page.ppd"])
+
+    def test_both_forms_of_one_driver_are_noted(self):
+        medium = self.medium({"alpha.ppd.gz": gz(ALPHA)}, {"alpha.ppd": ALPHA})
+        result = medium.run("--install")
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("CUPS will now list both alpha.ppd.gz and alpha.ppd.",
+                      result.stdout.decode().splitlines())
+
+    def test_bomb_is_refused_quickly(self):
+        medium = self.medium({"bomb.ppd.gz": bomb(1 << 30)})
+        started = time.monotonic()
+        result = medium.run("--check", "--json")
+        elapsed = time.monotonic() - started
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("64 MiB", self.json_of(result)["failed"][0]["reason"])
+        # The decompression stops at the budget instead of inflating the whole gigabyte.
+        self.assertLess(elapsed, 5, "seconds")
 
     def test_links_no_qt_gui_library(self):
         for binary in (ARGS.binary, ARGS.product):
