@@ -10,6 +10,7 @@ packages=(
   python3 python3-pyatspi at-spi2-core dbus-x11
   rsync desktop-file-utils
   cups cups-client libcups2-dev zlib1g-dev
+  ansible-core
 )
 
 sudo=()
