@@ -30,6 +30,7 @@ MEDIUM = None
 
 PROGRAM = "ppd-installer"
 HELPER = "ppd-installer-helper"
+CLI = "ppd-installer-cli"
 LAUNCHER = "ppd-installer.desktop"
 ICON = "ppd-installer.svg"
 SANDBOX = "ppd-installer-sandbox"
@@ -135,8 +136,8 @@ class LayoutTest(unittest.TestCase):
     def test_the_tarball_holds_one_folder_with_the_medium(self):
         self.assertEqual(len(os.listdir(UNPACKED)), 1, os.listdir(UNPACKED))
         self.assertEqual(sorted(os.listdir(MEDIUM)),
-                         sorted([PROGRAM, HELPER, "PPDs", LAUNCHER, ICON, "README.txt"]))
-        for name in (PROGRAM, HELPER, LAUNCHER):
+                         sorted([PROGRAM, HELPER, CLI, "PPDs", LAUNCHER, ICON, "README.txt"]))
+        for name in (PROGRAM, HELPER, CLI, LAUNCHER):
             mode = os.stat(os.path.join(MEDIUM, name)).st_mode
             self.assertEqual(mode & 0o111, 0o111, "%s is not executable for all" % name)
         ppds = os.path.join(MEDIUM, "PPDs")
@@ -148,7 +149,7 @@ class LayoutTest(unittest.TestCase):
     def test_the_programs_take_libraries_from_the_system_only(self):
         # The helper runs as root: a search path would let it load libraries from the disc,
         # from the folder above it or, for an empty entry, from the working folder.
-        for name in (PROGRAM, HELPER):
+        for name in (PROGRAM, HELPER, CLI):
             dynamic = subprocess.run(["readelf", "-d", os.path.join(MEDIUM, name)],
                                      capture_output=True, text=True, check=True).stdout
             self.assertIn("NEEDED", dynamic)
