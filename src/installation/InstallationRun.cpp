@@ -108,13 +108,15 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view)
     // Turned into a device, pipe or socket since the listing: never read.
     if (entry.Exists() && !entry.Regular())
         return {FileOutcome::Failed, QStringLiteral("not a regular file")};
-    // CUPS gets only files it can list and print with.
+    if (match(name))
+        return {FileOutcome::Unchanged, {}};
+    // CUPS gets only files it can list and print with. Only what is about to be copied is
+    // read: CUPS has an identical file already, and reading every unchanged PPD again
+    // would make a run that has nothing to do many times slower.
     if (const QString problem = refusal(entry); !problem.isEmpty()) {
         view.logLine(name + QStringLiteral(" was not installed: ") + problem);
         return {FileOutcome::Failed, problem};
     }
-    if (match(name))
-        return {FileOutcome::Unchanged, {}};
     // Using a nil folder or entry raises, which ends the run.
     const FolderItem installed = PPDfolder().Child(name);
     const bool existed = installed.Exists();
