@@ -121,6 +121,10 @@ int entryPoint(int argc, char** argv)
         Authorized::setLogSink(writeOut);
     }
 
+    // The report's texts are the window's, which speak of what was done.
+    if (mode == installation::Mode::Check && !asJson)
+        writeOut("Checking only: nothing is changed. What the report calls added or replaced "
+                 "is what --install would add or replace.\n");
     const std::optional<InstallationOutcome> outcome = installation::run(mode, view);
     if (asJson) {
         const QString folder = OSXFileToolsBasic::unixPath(installation::PPDfolder());

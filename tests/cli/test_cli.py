@@ -201,6 +201,16 @@ class CommandLineTest(unittest.TestCase):
             "These PPDs match the versions on the CD and were not changed:", "    beta.ppd",
             "These PPDs could not be installed:", "    page.ppd"])
 
+    def test_a_text_check_says_that_it_changed_nothing(self):
+        medium = self.medium({"alpha.ppd": ALPHA})
+        result = medium.run("--check")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stdout.decode().splitlines(), [
+            "Checking only: nothing is changed. What the report calls added or replaced is "
+            "what --install would add or replace.",
+            "These PPDs were added:", "    alpha.ppd", "No PPDs were replaced."])
+        self.assertEqual(medium.installed(), {})
+
     def test_both_forms_of_one_driver_are_noted(self):
         medium = self.medium({"alpha.ppd.gz": gz(ALPHA)}, {"alpha.ppd": ALPHA})
         result = medium.run("--install")
