@@ -48,6 +48,13 @@ void appendHeader(QByteArray& text, uint64_t seed)
             "*Manufacturer: \"Bench Maker\"\n";
     text += "*ModelName: \"" + model + "\"\n*ShortNickName: \"" + model + "\"\n*NickName: \"" +
             model + ", 1.0\"\n*PSVersion: \"(3010.000) 0\"\n";
+    // What CUPS needs to list the driver and print with it, so the program installs it.
+    text += "*OpenUI *PageSize/Media Size: PickOne\n"
+            "*DefaultPageSize: A4\n"
+            "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+            "*CloseUI: *PageSize\n"
+            "*DefaultImageableArea: A4\n"
+            "*ImageableArea A4/A4: \"12 12 583 830\"\n";
 }
 
 void appendOption(QByteArray& text, Random& random)
@@ -91,6 +98,15 @@ QByteArray ppdText(uint64_t seed, qint64 size)
     text.truncate(qsizetype(size));
     if (size > 0)
         text[qsizetype(size) - 1] = '\n';
+    // The cut leaves half a line at the end, which libcups may reject; as a comment, or an
+    // empty line when it is too short for one, it keeps the file a PPD of the same size.
+    const qsizetype cut = text.lastIndexOf('\n', qsizetype(size) - 2) + 1;
+    if (cut > 0 && cut + 2 < text.size()) {
+        text[cut] = '*';
+        text[cut + 1] = '%';
+    } else if (cut > 0) {
+        text.replace(cut, text.size() - cut, QByteArray(text.size() - cut, '\n'));
+    }
     return text;
 }
 

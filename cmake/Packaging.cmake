@@ -17,13 +17,17 @@ install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
 # finds lib/ through a search path of its own. It is an RPATH, not a RUNPATH: a RUNPATH
 # serves only the program's own needs, while the Qt libraries' needs and those of the
 # plugins Qt loads must come from lib/ too.
-set_target_properties(ppd-installer PROPERTIES INSTALL_RPATH "$ORIGIN/lib")
-target_link_options(ppd-installer PRIVATE LINKER:--disable-new-dtags)
+# The command-line program finds its Qt Core the same way.
+foreach(program ppd-installer ppd-installer-cli)
+  set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/lib")
+  target_link_options(${program} PRIVATE LINKER:--disable-new-dtags)
+endforeach()
 # The helper runs as root, so it takes nothing from the medium: no search path at all.
 set_target_properties(ppd-installer-helper PROPERTIES INSTALL_RPATH "")
 
 # The program and its helper sit at the top, beside the folder "PPDs" it installs from.
-install(TARGETS ppd-installer RUNTIME_DEPENDENCY_SET medium_libraries RUNTIME DESTINATION .)
+install(TARGETS ppd-installer ppd-installer-cli
+        RUNTIME_DEPENDENCY_SET medium_libraries RUNTIME DESTINATION .)
 install(TARGETS ppd-installer-helper RUNTIME DESTINATION .)
 # The program's embedded qt.conf names this folder for its plugins. Debian's Qt makes no
 # targets for its plugins unless asked.

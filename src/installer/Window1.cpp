@@ -1,19 +1,25 @@
 #include "installer/Window1.h"
 
 #include "core/EventLoop.h"
+#include "core/MessageBox.h"
 #include "core/NilObjectException.h"
 #include "gui/Controls.h"
 #include "gui/Keyboard.h"
 #include "gui/Menu.h"
+#include "installation/Installation.h"
 #include "installer/debugRoutines.h"
+#include "privileged/Foreground.h"
 #include "privileged/LogSink.h"
 #include "resources/MenuBar1.h"
 #include "resources/Window1Design.h"
+#include "system/ProcessManager.h"
 #include "system/scriptreveal.h"
 
 #include <QCloseEvent>
 #include <QProgressBar>
 
+using debugRoutines::outputDebugLine;
+using framework::FolderItem;
 using framework::Keyboard;
 using framework::nonNil;
 
@@ -24,6 +30,8 @@ Window1* Window1::accessor()
     auto* window = new Window1;
     // The privileged tools' output goes to this window's log.
     Authorized::setLogSink([](const QByteArray& text) { debugRoutines::outputDebugString(text); });
+    // After the authentication dialog, the window comes back in front.
+    Authorized::setBringToFront(ProcessManager::BringMeToFront);
     window->construct();
     return qobject_cast<Window1*>(window);
 }
@@ -117,6 +125,50 @@ void Window1::PushButton1_Action()
     } catch (const NilObjectException&) {
         // No system PPD folder to show: the button does nothing.
     }
+}
+
+FolderItem Window1::sourceFolder()
+{
+    return installation::sourceFolder();
+}
+
+FolderItem Window1::PPDfolder()
+{
+    return installation::PPDfolder();
+}
+
+QList<FolderItem> Window1::PPDlist()
+{
+    return installation::PPDlist();
+}
+
+bool Window1::match(const QString& name)
+{
+    return installation::match(name);
+}
+
+void Window1::writeIntroduction()
+{
+    const QList<FolderItem> list = PPDlist();
+    if (list.isEmpty()) {
+        framework::messageBox(QStringLiteral("Fatal installer error: the input PPDs folder "
+                                             "contained no PPD files. No PPDs were installed."));
+        return;
+    }
+    outputDebugLine(
+        QStringLiteral("This program will copy these PPD files into the OSX PPD directory:"));
+    for (const FolderItem& ppd : list) {
+        outputDebugLine(QStringLiteral("    ") + ppd.Name());
+        framework::yieldToEventLoop();
+    }
+    outputDebugLine(QString());
+    outputDebugLine(QStringLiteral("If any of these PPDs exist already and differ from the "
+                                   "versions on the CD, they will be replaced with the CD "
+                                   "versions."));
+    outputDebugLine(QString());
+    outputDebugLine(QStringLiteral("Press \"Install PPDs\" to perform the installation."));
+    outputDebugLine(QStringLiteral("Press \"Show in Finder\" to view the OSX PPD directory."));
+    outputDebugLine(QString());
 }
 
 framework::MenuItem* Window1::menuItem(const QString& name)

@@ -6,8 +6,6 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
-
 namespace framework {
 class EditField;
 class MenuItem;
@@ -63,12 +61,6 @@ private:
     void PushButtonDebug_Action();
     void PushButton1_Action();
     void PushButtonInstall_Action();
-
-    // The steps of a run: the three checks before it (the PPD list, or nothing after a
-    // message), and what became of one file.
-    enum class FileOutcome { Skipped, Unchanged, Added, Replaced, Failed };
-    std::optional<QList<framework::FolderItem>> installPreflight();
-    FileOutcome installOne(const framework::FolderItem& entry);
 
     // What the window writes to its log when it opens: the PPD files it will install.
     void writeIntroduction();

@@ -77,8 +77,16 @@ bool isAbsolute(const std::string& path)
     return !path.empty() && path.front() == '/';
 }
 
-// The names the installation lists: one visible component whose last "."-field is "ppd"
-// in any case, so CUPS reads it as a PPD and never skips it as hidden.
+// Whether `lower` ends in `end` with something before it.
+bool endsAfterSomething(const std::string& lower, const std::string& end)
+{
+    return lower.size() > end.size() &&
+           lower.compare(lower.size() - end.size(), end.size(), end) == 0;
+}
+
+// The names the installation lists: one visible component whose last "."-field is "ppd",
+// or that ends in ".ppd.gz", in any case, so CUPS reads it as a PPD and never skips it
+// as hidden.
 bool acceptableName(const std::string& name)
 {
     if (name.empty() || name.size() > NAME_MAX || name.front() == '.' ||
@@ -87,9 +95,8 @@ bool acceptableName(const std::string& name)
     std::string lower = name;
     for (char& c : lower)
         c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    const std::string end = ".ppd";
-    return lower == "ppd" || (lower.size() > end.size() &&
-                              lower.compare(lower.size() - end.size(), end.size(), end) == 0);
+    return lower == "ppd" || endsAfterSomething(lower, ".ppd") ||
+           endsAfterSomething(lower, ".ppd.gz");
 }
 
 std::vector<std::string> components(const std::string& path)

@@ -2,7 +2,7 @@
 
 #include "core/EventLoop.h"
 #include "core/MemoryBlock.h"
-#include "system/ProcessManager.h"
+#include "privileged/Foreground.h"
 
 #include <QFile>
 #include <QList>
@@ -69,7 +69,7 @@ bool AuthorizationShell::AuthorizeAndExecuteArray(const QString& path, const QSt
         reinterpret_cast<char* const*>(vector.address()), &m_file);
 
     // The authentication dialog belongs to another process and may have taken the front.
-    ProcessManager::BringMeToFront();
+    Authorized::bringToFront();
 
     if (status != errAuthorizationSuccess) {
         m_errNum = status == errAuthorizationCanceled ? 0 : status;
@@ -113,7 +113,7 @@ void AuthorizationShell::Poll()
     }
     if (!m_buffer.isEmpty())
         DataAvailable();
-    ProcessManager::BringMeToFront();
+    Authorized::bringToFront();
 }
 
 QByteArray AuthorizationShell::ReadAll()

@@ -14,6 +14,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from ppd_fixtures import ppd  # noqa: E402
+
 SYSTEM_FOLDER = os.path.join("usr", "share", "cups", "model")
 
 
@@ -163,8 +166,7 @@ class Installer:
     def add_ppd(self, name, content=None, folder=None):
         path = os.path.join(folder or self.ppds, name)
         with open(path, "wb") as f:
-            f.write(content if content is not None else
-                    b'*PPD-Adobe: "4.3"\n*ModelName: "' + name.encode() + b'"\n')
+            f.write(content if content is not None else ppd(name))
         return path
 
     def start(self, env=None):

@@ -1,16 +1,19 @@
 """The product installs the bundled PPDs through its real window, and the real CUPS offers
 them at once: `lpinfo -m` lists each by its file name and nickname, and `lpadmin -m` makes
-a queue from one.
+a queue from one. The same for compressed copies installed by the command line.
 
 Needs root, cupsd and a mount namespace: it re-runs itself in one, with a private cupsd
 (private_cups.py), and skips with the reason where it cannot.
 """
 
 import argparse
+import gzip
+import json
 import os
 import re
 import shutil
 import stat
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -188,12 +191,39 @@ class RealCupsTest(unittest.TestCase):
         CUPS.run("lpadmin", "-p", "Q", "-m", chosen, check=True)
         self.assertEqual(keyword(queue_ppd, "NickName"), new_nickname)
 
+    def test_compressed_ppds_from_the_command_line_are_offered_by_cups(self):
+        medium = os.path.join(self.folder, "cli")
+        os.makedirs(os.path.join(medium, "PPDs"))
+        cli = os.path.join(medium, "ppd-installer-cli")
+        shutil.copy2(ARGS.cli, cli)
+        names = []
+        for name in self.samples:
+            with open(os.path.join(self.ppds, name), "rb") as f:
+                content = f.read()
+            names.append(name + ".gz")
+            with open(os.path.join(medium, "PPDs", names[-1]), "wb") as f:
+                f.write(gzip.compress(content))
+
+        result = subprocess.run([cli, "--install", "--json"], capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(json.loads(result.stdout)["added"]), sorted(names))
+
+        for sample, name in zip(self.samples, names):
+            nickname = keyword(os.path.join(self.ppds, sample), "NickName")
+            self.assertTrue(self.offered(name), "lpinfo -m does not list %r" % name)
+            self.assertTrue(self.offered(name).endswith(nickname), self.offered(name))
+        CUPS.run("lpadmin", "-p", "Q", "-E", "-v", "ipp://localhost/ipp/print",
+                 "-m", names[0], check=True)
+        self.assertEqual(keyword(os.path.join(CUPS.config, "ppd", "Q.ppd"), "NickName"),
+                         keyword(os.path.join(self.ppds, self.samples[0]), "NickName"))
+
 
 def main():
     global ARGS, DESKTOP, CUPS
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True, help="the product's ppd-installer")
     parser.add_argument("--samples", required=True, help="the bundled PPDs folder")
+    parser.add_argument("--cli", required=True, help="the product's ppd-installer-cli")
     parser.add_argument("--helper")
     parser.add_argument("--screenshots")
     ARGS, rest = parser.parse_known_args()

@@ -11,6 +11,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import ppd  # noqa: E402
 from harness import (FakeFileManager, Installer, dismiss_message_box,  # noqa: E402
                      log_of, run_tests, wait_for, wait_for_log)
 
@@ -135,11 +136,11 @@ class InstallTest(unittest.TestCase):
     def test_new_changed_and_identical(self):
         app = self.installer
         app.add_ppd("new.ppd")
-        app.add_ppd("changed.ppd", b"*PPD-Adobe: \"4.3\"\n*ModelName: \"Changed\"\n")
-        app.add_ppd("case.ppd", b"*PPD-Adobe: \"4.3\"\n*ModelName: \"Case\"\n")
+        app.add_ppd("changed.ppd", ppd("Changed"))
+        app.add_ppd("case.ppd", ppd("Case"))
         app.add_ppd("same.ppd")
-        app.add_ppd("changed.ppd", b"*PPD-Adobe: \"4.3\"\n*ModelName: \"Older\"\n", app.system)
-        app.add_ppd("case.ppd", b"*PPD-Adobe: \"4.3\"\n*ModelName: \"CASE\"\n", app.system)
+        app.add_ppd("changed.ppd", ppd("Older"), app.system)
+        app.add_ppd("case.ppd", ppd("CASE"), app.system)
         app.add_ppd("same.ppd", None, app.system)
         app.start()
         before = wait_for_log(app, 'view the OSX PPD directory.')
@@ -179,7 +180,7 @@ class InstallTest(unittest.TestCase):
     def test_failing_copies_are_reported_as_such(self):
         app = self.installer
         app.add_ppd("fits.ppd")
-        app.add_ppd("too big.ppd", b"*PPD-Adobe: \"4.3\"\n" + b"*% padding\n" * 40000)
+        app.add_ppd("too big.ppd", ppd("Too big", extra=b"*% padding\n" * 40000))
         app.add_ppd("folder.ppd")
         tiny = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0755", "tmpfs", app.system],
                               capture_output=True)
@@ -216,7 +217,7 @@ class InstallTest(unittest.TestCase):
                 app.screenshot(os.path.join(ARGS.screenshots, "during-run.png"))
             return True
 
-        count, before = self.long_run(b"*PPD-Adobe: \"4.3\"\n" + b"*% x\n" * 2000,
+        count, before = self.long_run(ppd("Printer", extra=b"*% x\n" * 2000),
                                       second_press)
         app = self.installer
         report = self.report_after(before)
@@ -292,7 +293,7 @@ class InstallTest(unittest.TestCase):
 
     @installs
     def test_quitting_during_a_run_ends_after_the_copy_in_hand(self):
-        content = b"*PPD-Adobe: \"4.3\"\n" + b"*% x\n" * 2000
+        content = ppd("Printer", extra=b"*% x\n" * 2000)
 
         def quit_during(app, progress, count):
             wait_for(lambda: progress.queryValue().currentValue >= 5, what="some progress")

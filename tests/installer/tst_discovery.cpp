@@ -116,6 +116,11 @@ void TestDiscovery::ppdNames_data()
     QTest::newRow("trailing dot") << "a.ppd." << false;
     QTest::newRow("PPD without dot") << "PPD" << true;
     QTest::newRow("ppd without dot") << "ppd" << true;
+    QTest::newRow("compressed") << "e.ppd.gz" << true;
+    QTest::newRow("compressed in capitals") << "E.PPD.GZ" << true;
+    QTest::newRow("the compressed ending alone") << "ppd.gz" << false;
+    QTest::newRow("gzip of something else") << "a.txt.gz" << false;
+    QTest::newRow("compressed, then more") << "a.ppd.gz.bak" << false;
     QTest::newRow("xppd") << "xppd" << false;
     QTest::newRow("a.ppdx") << "a.ppdx" << false;
     QTest::newRow("spaces") << "Laser Jet 4 Plus.ppd" << true;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <unistd.h>
 
+using testsupport::ppd;
 using testsupport::writeFile;
 
 namespace {
@@ -30,11 +31,6 @@ const QString Unchanged =
 const QString Failed = QStringLiteral("These PPDs could not be installed:");
 const QString NoneAdded = QStringLiteral("No PPDs were added.");
 const QString NoneReplaced = QStringLiteral("No PPDs were replaced.");
-
-QByteArray ppd(const QByteArray& model)
-{
-    return "*PPD-Adobe: \"4.3\"\n*ModelName: \"" + model + "\"\n";
-}
 
 bool mount(const QStringList& arguments, const QString& program = QStringLiteral("mount"))
 {
@@ -48,6 +44,21 @@ QByteArray contentOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Gzip data of the content, whose header's time stamp is `stamp`, as a driver compressed
+// on another day has.
+QByteArray gzip(const QByteArray& content, char stamp)
+{
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
+    gzip.write(content);
+    gzip.closeWriteChannel();
+    gzip.waitForFinished();
+    QByteArray data = gzip.readAllStandardOutput();
+    // The first byte of the header's modification time; no checksum covers it.
+    data[4] = stamp;
+    return data;
 }
 
 } // namespace
@@ -210,6 +221,41 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY2(m_boxes.first().startsWith(QStringLiteral("Unable to open ")),
                  qPrintable(m_boxes.first()));
+    }
+
+    // CUPS gets only PPDs it can list and print with: a web page saved under a PPD's name
+    // and a PPD cut before its page sizes are not copied; each is logged with libcups's
+    // reason, and the report names them among the failures. Compressed PPDs go in as they
+    // are, and one that matches by content is left alone.
+    void ppdsCupsCannotUseAreRefused()
+    {
+        const QByteArray cut = ppd("Cut");
+        writeFile(ppds() + QStringLiteral("/page.ppd"),
+                  "<html><body><h1>Not Found</h1></body></html>\n");
+        writeFile(ppds() + QStringLiteral("/cut.ppd"), cut.left(cut.indexOf("*OpenUI")));
+        writeFile(ppds() + QStringLiteral("/good.ppd"), ppd("Good"));
+        writeFile(ppds() + QStringLiteral("/packed.ppd.gz"), gzip(ppd("Packed"), 1));
+        writeFile(ppds() + QStringLiteral("/same.ppd.gz"), gzip(ppd("Same"), 1));
+        writeFile(system() + QStringLiteral("/same.ppd.gz"), gzip(ppd("Same"), 2));
+        Window1::accessor();
+
+        const QStringList lines = install();
+        QCOMPARE(lines.size(), 11);
+        // In the folder's order, which is by name.
+        QCOMPARE(lines.at(0), QStringLiteral("cut.ppd was not installed: no PageSize option"));
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("page.ppd was not installed: ")) &&
+                     lines.at(1).endsWith(QStringLiteral(" on line 1")),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(
+            lines.mid(2),
+            (QStringList{Added, QStringLiteral("    good.ppd"), QStringLiteral("    packed.ppd.gz"),
+                         NoneReplaced, Unchanged, QStringLiteral("    same.ppd.gz"), Failed,
+                         QStringLiteral("    cut.ppd"), QStringLiteral("    page.ppd")}));
+        QVERIFY(!QFile::exists(system() + QStringLiteral("/page.ppd")));
+        QVERIFY(!QFile::exists(system() + QStringLiteral("/cut.ppd")));
+        QCOMPARE(contentOf(system() + QStringLiteral("/packed.ppd.gz")), gzip(ppd("Packed"), 1));
+        QCOMPARE(contentOf(system() + QStringLiteral("/same.ppd.gz")), gzip(ppd("Same"), 2));
+        QCOMPARE(m_boxes, QStringList());
     }
 
     // While the run waits on a message box, files change under it and buttons are pressed.

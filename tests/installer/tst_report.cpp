@@ -1,6 +1,6 @@
 // The report an installation run writes: its sections, their order and their texts.
 
-#include "installer/InstallationReport.h"
+#include "installation/InstallationReport.h"
 
 #include <QTest>
 
@@ -56,7 +56,7 @@ private slots:
         QFETCH(QStringList, unchanged);
         QFETCH(QStringList, failed);
         QFETCH(QStringList, lines);
-        QCOMPARE(installationReport({added, replaced, unchanged, failed}), lines);
+        QCOMPARE(installationReport({added, replaced, unchanged, failed, {}}), lines);
     }
 };
 

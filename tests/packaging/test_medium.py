@@ -20,6 +20,7 @@ import xml.etree.ElementTree as ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from harness import ppd  # noqa: E402
 from harness import (SYSTEM_FOLDER, Installer, log_of, run_tests,  # noqa: E402
                      wait_for, wait_for_log)
 from test_install import ADDED, NONE_ADDED, NONE_REPLACED, REPLACED, UNCHANGED, intro  # noqa: E402
@@ -34,6 +35,7 @@ TARBALL = None
 
 PROGRAM = "ppd-installer"
 HELPER = "ppd-installer-helper"
+CLI = "ppd-installer-cli"
 LAUNCHER = "ppd-installer.desktop"
 AUTORUN = "autorun.sh"
 ICON = "ppd-installer.svg"
@@ -202,9 +204,9 @@ class LayoutTest(unittest.TestCase):
     def test_the_tarball_holds_one_folder_with_the_medium(self):
         self.assertEqual(len(os.listdir(UNPACKED)), 1, os.listdir(UNPACKED))
         self.assertEqual(sorted(os.listdir(MEDIUM)),
-                         sorted([PROGRAM, HELPER, "PPDs", LAUNCHER, AUTORUN, ICON, "README.txt",
-                                 "lib", "plugins"]))
-        for name in (PROGRAM, HELPER, LAUNCHER, AUTORUN):
+                         sorted([PROGRAM, HELPER, CLI, "PPDs", LAUNCHER, AUTORUN, ICON,
+                                 "README.txt", "lib", "plugins"]))
+        for name in (PROGRAM, HELPER, CLI, LAUNCHER, AUTORUN):
             mode = os.stat(os.path.join(MEDIUM, name)).st_mode
             self.assertEqual(mode & 0o111, 0o111, "%s is not executable for all" % name)
         ppds = os.path.join(MEDIUM, "PPDs")
@@ -223,7 +225,8 @@ class LayoutTest(unittest.TestCase):
                     for line in dynamic(name).splitlines() if "PATH)" in line]
 
         # An RPATH, unlike a RUNPATH, serves the libraries and plugins the program loads too.
-        self.assertEqual(search_paths(PROGRAM), ["(RPATH) [$ORIGIN/lib]"])
+        for name in (PROGRAM, CLI):
+            self.assertEqual(search_paths(name), ["(RPATH) [$ORIGIN/lib]"], name)
         # The helper runs as root: a search path would let it load libraries from the disc,
         # from the folder above it or, for an empty entry, from the working folder. It needs
         # nothing but the C and C++ runtime, which every system has.
@@ -240,8 +243,8 @@ class LayoutTest(unittest.TestCase):
     def test_both_layouts_hold_the_same_stripped_binaries(self):
         # Debug information triples a medium that must fit on a disc.
         binaries = [os.path.relpath(path, MEDIUM) for path in elf_files(MEDIUM)]
-        self.assertIn(PROGRAM, binaries)
-        self.assertIn(HELPER, binaries)
+        for name in (PROGRAM, HELPER, CLI):
+            self.assertIn(name, binaries)
         self.assertEqual([os.path.relpath(path, INSTALLED) for path in elf_files(INSTALLED)],
                          binaries)
         for medium in (MEDIUM, INSTALLED):
@@ -364,7 +367,7 @@ class InstallFromReadOnlyMediumTest(unittest.TestCase):
         # One of them is installed already in an older version, to be replaced.
         self.older = names[1]
         with open(os.path.join(self.system, self.older), "wb") as f:
-            f.write(b'*PPD-Adobe: "4.3"\n*ModelName: "Older"\n')
+            f.write(ppd("Older"))
 
     def tearDown(self):
         if self.installer:

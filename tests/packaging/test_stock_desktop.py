@@ -30,6 +30,7 @@ MEDIUM = None
 STOCK = None
 
 PROGRAM = "ppd-installer"
+CLI = "ppd-installer-cli"
 MODEL_FOLDER = "/usr/share/cups/model"
 INTRO_END = "view the OSX PPD directory."
 SHARED_LIBRARY = re.compile(r"\.so(\.[0-9]+)*$")
@@ -171,7 +172,7 @@ class CarriedTest(unittest.TestCase):
                          ["plugins/platforms/libqxcb.so",
                           "plugins/platformthemes/libqgtk3.so"])
         needed = {}
-        for binary in [os.path.join(MEDIUM, PROGRAM)] + plugins:
+        for binary in [os.path.join(MEDIUM, PROGRAM), os.path.join(MEDIUM, CLI)] + plugins:
             needed.update(dependencies(binary, lib))
         self.assertNotIn("not", needed.values(), "a library the medium needs is nowhere")
 

@@ -6,8 +6,10 @@
 #include "desktop/DesktopTestApi.h"
 #include "gui/Application.h"
 #include "privileged/AuthorizationShell.h"
+#include "privileged/Foreground.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
+#include "system/ProcessManager.h"
 
 #include <fcntl.h>
 #include <optional>
@@ -62,7 +64,12 @@ class TestAuthorizationShell : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qputenv("LC_ALL", "C"); }
+    void initTestCase()
+    {
+        qputenv("LC_ALL", "C");
+        // As the window installs it.
+        Authorized::setBringToFront(ProcessManager::BringMeToFront);
+    }
 
     void init()
     {

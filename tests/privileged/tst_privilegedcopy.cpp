@@ -656,6 +656,10 @@ private slots:
         QTest::newRow("the ending alone") << ".ppd" << -60031;
         QTest::newRow("the ending in capitals") << "Laser.PPD" << 0;
         QTest::newRow("a bare PPD") << "PPD" << 0;
+        QTest::newRow("compressed") << "Laser.ppd.gz" << 0;
+        QTest::newRow("compressed, in capitals") << "LASER.PPD.GZ" << 0;
+        QTest::newRow("the compressed ending alone") << "ppd.gz" << -60031;
+        QTest::newRow("gzip of something else") << "notes.txt.gz" << -60031;
     }
 
     void onlyPpdNamesAreInstalled()

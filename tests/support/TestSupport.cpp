@@ -93,4 +93,23 @@ void writeFile(const QString& path, const QByteArray& content)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+QByteArray ppd(const QByteArray& model, const QByteArray& extra)
+{
+    QByteArray text = "*PPD-Adobe: \"4.3\"\n"
+                      "*FormatVersion: \"4.3\"\n"
+                      "*LanguageVersion: English\n"
+                      "*LanguageEncoding: ISOLatin1\n"
+                      "*Manufacturer: \"Example Printworks\"\n";
+    text += "*ModelName: \"" + model + "\"\n*NickName: \"" + model + ", 1.0\"\n";
+    text += "*OpenUI *PageSize/Media Size: PickOne\n"
+            "*DefaultPageSize: A4\n"
+            "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+            "*CloseUI: *PageSize\n"
+            "*DefaultImageableArea: A4\n"
+            "*ImageableArea A4/A4: \"12 12 583 830\"\n"
+            "*DefaultPaperDimension: A4\n"
+            "*PaperDimension A4/A4: \"595 842\"\n";
+    return text + extra + "*% End of " + model + "\n";
+}
+
 } // namespace testsupport

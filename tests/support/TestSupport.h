@@ -54,4 +54,8 @@ void makeSocket(const QString& path);
 // Writes a file, creating the folders on its path.
 void writeFile(const QString& path, const QByteArray& content);
 
+// A small but complete PPD of that model, as CUPS needs it to list the driver and print
+// with it; `extra` goes in before its last line.
+QByteArray ppd(const QByteArray& model, const QByteArray& extra = {});
+
 } // namespace testsupport

@@ -2,15 +2,18 @@
 #include "core/MessageBox.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "fstools/Path.h"
-#include "installer/ContentBuffers.h"
-#include "installer/Window1.h"
+#include "installation/ContentBuffers.h"
+#include "installation/Installation.h"
+#include "installation/PpdContent.h"
 
 #include <array>
 
 using framework::BinaryStream;
 using framework::FolderItem;
 
-bool Window1::match(const QString& name)
+namespace installation {
+
+bool match(const QString& name)
 {
     const QStringList names = {name};
     const std::array<FolderItem, 2> items = {Path::descendant(sourceFolder(), names),
@@ -35,6 +38,13 @@ bool Window1::match(const QString& name)
         } else {
             streams[i].ReadInto(contents[i], streams[i].Length());
             streams[i].Close();
+            // Compressed copies are the same when their contents are, whatever gzip's header
+            // says; one that cannot be decompressed is compared as it is.
+            if (compressedName(name)) {
+                const PpdContent content = gunzip(contents[i]);
+                if (content.problem.isEmpty())
+                    contents[i] = content.bytes;
+            }
         }
         framework::yieldToEventLoop();
     }
@@ -42,3 +52,5 @@ bool Window1::match(const QString& name)
     // change that must be installed.
     return contents[0] == contents[1];
 }
+
+} // namespace installation

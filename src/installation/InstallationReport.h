@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,8 @@ struct InstallationOutcome
     QStringList unchanged;
     // Copies that did not leave the installed file equal to the source.
     QStringList failed;
+    // Why each failed file failed, by name: the copy's message or what CUPS found wrong.
+    QMap<QString, QString> reasons;
 };
 
 // The report the run writes to the log, one entry per line.

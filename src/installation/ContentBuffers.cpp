@@ -1,4 +1,4 @@
-#include "installer/ContentBuffers.h"
+#include "installation/ContentBuffers.h"
 
 #include <utility>
 

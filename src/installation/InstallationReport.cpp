@@ -1,4 +1,4 @@
-#include "installer/InstallationReport.h"
+#include "installation/InstallationReport.h"
 
 namespace {
 

@@ -1,0 +1,8 @@
+#include "cli/CommandLine.h"
+#include "core/FolderItem.h"
+
+int main(int argc, char** argv)
+{
+    framework::setBootVolumeRoot(QStringLiteral("/"));
+    return cli::entryPoint(argc, argv);
+}

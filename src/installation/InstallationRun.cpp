@@ -1,0 +1,190 @@
+#include "core/EventLoop.h"
+#include "core/MessageBox.h"
+#include "core/NilObjectException.h"
+#include "fstools/OSXFileToolsBasic.h"
+#include "fstools/Path.h"
+#include "installation/ContentBuffers.h"
+#include "installation/Installation.h"
+#include "installation/PpdCheck.h"
+#include "installation/PpdContent.h"
+#include "privileged/Authorized.h"
+
+using framework::FolderItem;
+
+namespace installation {
+namespace {
+
+const QString CopyTool = QStringLiteral("/bin/cp");
+
+// Reads the whole file into the buffer; false when it cannot be opened.
+bool readWhole(const FolderItem& item, QByteArray& content)
+{
+    const framework::BinaryStream stream = item.OpenBinaryFile(false);
+    if (!stream)
+        return false;
+    stream.ReadInto(content, stream.Length());
+    stream.Close();
+    return true;
+}
+
+// Whether a copy left the installed file equal to its source, byte for byte.
+bool installedAsSource(const FolderItem& source, const FolderItem& installed)
+{
+    if (!Path::exists(installed) || !installed.Regular() || installed.Alias())
+        return false;
+    ContentBuffers contents;
+    return readWhole(source, contents[0]) && readWhole(installed, contents[1]) &&
+           contents[0] == contents[1];
+}
+
+// What the copy said about its failure: its last line.
+QString copyFailure(const QByteArray& output)
+{
+    const QString said = QString::fromUtf8(output).trimmed();
+    if (said.isEmpty())
+        return QStringLiteral("the copy did not leave the installed file equal to the source");
+    return said.section(QLatin1Char('\n'), -1).trimmed();
+}
+
+enum class FileOutcome { Skipped, Unchanged, Added, Replaced, Failed };
+
+struct FileResult
+{
+    FileOutcome outcome;
+    QString reason; // why a failed file failed
+};
+
+// The run's three checks: the PPD list, or nothing once a message box has said why not.
+std::optional<QList<FolderItem>> preflight()
+{
+    if (!Path::exists(sourceFolder())) {
+        framework::messageBox(QStringLiteral(
+            "Fatal installer error: the input PPDs folder not found. No PPDs were installed."));
+        return std::nullopt;
+    }
+    if (!Path::exists(PPDfolder())) {
+        framework::messageBox(QStringLiteral("Fatal installer error: the OS X PPDs folder "
+                                             "was not found. No PPDs were installed."));
+        return std::nullopt;
+    }
+    QList<FolderItem> list = PPDlist();
+    if (list.isEmpty()) {
+        framework::messageBox(QStringLiteral("Fatal installer error: the input PPDs folder "
+                                             "contained no PPD files. No PPDs were installed."));
+        return std::nullopt;
+    }
+    return list;
+}
+
+// Why CUPS could not use the file, or empty when it can. A file that is gone or cannot be
+// opened is left to the comparison and the copy, which report it as they always have.
+QString refusal(const FolderItem& entry)
+{
+    const std::optional<PpdContent> content = readPpd(entry);
+    if (!content)
+        return {};
+    return content->problem.isEmpty() ? ppdProblem(content->bytes) : content->problem;
+}
+
+// The name of the same driver in the other form, compressed or not; empty for a name
+// that has no other form.
+QString otherForm(const QString& name)
+{
+    if (compressedName(name))
+        return name.chopped(3);
+    if (name.endsWith(QLatin1String(".ppd"), Qt::CaseInsensitive))
+        return name + QStringLiteral(".gz");
+    return {};
+}
+
+// What became of one file; in a check, what would become of it.
+FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view)
+{
+    const QString name = entry.Name();
+    const QString source = OSXFileToolsBasic::unixPath(entry);
+    const QString destination = OSXFileToolsBasic::unixPath(PPDfolder().Child(name));
+
+    if (!entry.Visible() || entry.Directory())
+        return {FileOutcome::Skipped, {}};
+    // Turned into a device, pipe or socket since the listing: never read.
+    if (entry.Exists() && !entry.Regular())
+        return {FileOutcome::Failed, QStringLiteral("not a regular file")};
+    if (match(name))
+        return {FileOutcome::Unchanged, {}};
+    // CUPS gets only files it can list and print with. Only what is about to be copied is
+    // read: CUPS has an identical file already, and reading every unchanged PPD again
+    // would make a run that has nothing to do many times slower.
+    if (const QString problem = refusal(entry); !problem.isEmpty()) {
+        view.logLine(name + QStringLiteral(" was not installed: ") + problem);
+        return {FileOutcome::Failed, problem};
+    }
+    // Using a nil folder or entry raises, which ends the run.
+    const FolderItem installed = PPDfolder().Child(name);
+    const bool existed = installed.Exists();
+    // A folder or a link in the file's place is not written through: the copy would land
+    // inside the folder or wherever the link points.
+    if (existed && (installed.Directory() || installed.Alias()))
+        return {FileOutcome::Failed, QStringLiteral("a folder or a link is in its place")};
+    const FileOutcome done = existed ? FileOutcome::Replaced : FileOutcome::Added;
+    if (mode == Mode::Check)
+        return {done, {}};
+    const QByteArray output =
+        Authorized::execPrivileged(CopyTool, {QStringLiteral("-fp"), source, destination});
+    if (!installedAsSource(entry, installed))
+        return {FileOutcome::Failed, copyFailure(output)};
+    // CUPS lists every file of its folder, so both forms of one driver show up twice.
+    const QString other = otherForm(name);
+    if (!existed && !other.isEmpty() && PPDfolder().Child(other).Exists())
+        view.logLine(QStringLiteral("CUPS will now list both %1 and %2.").arg(name, other));
+    return {done, {}};
+}
+
+} // namespace
+
+std::optional<InstallationOutcome> run(Mode mode, const RunView& view)
+{
+    try {
+        const std::optional<QList<FolderItem>> list = preflight();
+        if (!list)
+            return std::nullopt;
+        view.started(int(list->size()));
+        InstallationOutcome outcome;
+        for (const FolderItem& entry : *list) {
+            // Quitting during a run lets the copy under way finish, then stops.
+            if (framework::quitRequested())
+                return std::nullopt;
+            const QString name = entry.Name();
+            const FileResult result = installOne(entry, mode, view);
+            switch (result.outcome) {
+            case FileOutcome::Skipped:
+                break;
+            case FileOutcome::Unchanged:
+                outcome.unchanged.append(name);
+                break;
+            case FileOutcome::Added:
+                outcome.added.append(name);
+                break;
+            case FileOutcome::Replaced:
+                outcome.replaced.append(name);
+                break;
+            case FileOutcome::Failed:
+                outcome.failed.append(name);
+                outcome.reasons.insert(name, result.reason);
+                break;
+            }
+            view.fileDone();
+            framework::yieldToEventLoop();
+        }
+        for (const QString& line : installationReport(outcome)) {
+            view.logLine(line);
+            framework::yieldToEventLoop();
+        }
+        return outcome;
+    } catch (const NilObjectException&) {
+        framework::messageBox(
+            QStringLiteral("Unexpected error, nil object exception in Install routine"));
+        return std::nullopt;
+    }
+}
+
+} // namespace installation
