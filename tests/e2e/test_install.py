@@ -81,11 +81,17 @@ class InstallTest(unittest.TestCase):
                  what="the end of the run")
         return log_of(self.installer)[len(before):].rstrip("\n").split("\n")
 
-    def long_run(self, content, during):
-        """Starts runs over more and more new PPDs until during(app, progress, count), called
-        while the run is under way, says that what it did landed before the run ended; a
-        faster machine or program needs more files. Returns the count that was enough and
-        the log before that run."""
+    def wait_for_progress(self, app, progress, done):
+        """Until the run has done some files, or is over already."""
+        wait_for(lambda: (app.showing(progress) and progress.queryValue().currentValue >= done)
+                 or NONE_REPLACED in log_of(app) or REPLACED in log_of(app),
+                 timeout=30, what="some progress")
+
+    def long_run(self, content, during, long_enough):
+        """Starts runs over more and more new PPDs, doing during(app, progress, count) while
+        each is under way, until long_enough(app, before, count) says that what it did
+        landed before the run ended; a faster machine or program needs more files. Returns
+        the count that was enough and the log before that run."""
         count = 500
         while True:
             self.installer.stop()
@@ -97,7 +103,8 @@ class InstallTest(unittest.TestCase):
             progress = app.find_accessible("progress bar")[0]
             self.assertFalse(app.showing(progress))
             self.press_install()
-            if during(app, progress, count):
+            during(app, progress, count)
+            if long_enough(app, before, count):
                 return count, before
             self.assertLess(count, 64000, "no run was long enough")
             count *= 4
@@ -205,20 +212,21 @@ class InstallTest(unittest.TestCase):
     @installs
     def test_progress_shows_during_a_long_run_and_a_second_press_starts_nothing(self):
         def second_press(app, progress, count):
-            wait_for(lambda: app.showing(progress), what="the progress bar")
-            wait_for(lambda: progress.queryValue().currentValue >= 10, what="some progress")
+            self.wait_for_progress(app, progress, 10)
+            if app.showing(progress):
+                self.assertEqual(progress.queryValue().maximumValue, count)
             self.press_install()
             app.key("Return")
-            # The run may have ended meanwhile, and a press after it starts another one.
-            if not app.showing(progress) or progress.queryValue().currentValue >= count:
-                return False
-            self.assertEqual(progress.queryValue().maximumValue, count)
             if ARGS.screenshots:
                 app.screenshot(os.path.join(ARGS.screenshots, "during-run.png"))
-            return True
+
+        def one_run(app, before, count):
+            # Presses that came after the end of the run start another one, whose report
+            # finds every file unchanged; then the run was too short for this test.
+            return NONE_ADDED not in self.report_after(before)
 
         count, before = self.long_run(ppd("Printer", extra=b"*% x\n" * 2000),
-                                      second_press)
+                                      second_press, one_run)
         app = self.installer
         report = self.report_after(before)
         self.assertEqual(report, [ADDED] + ["    printer %05d.ppd" % i for i in range(count)] +
@@ -296,12 +304,14 @@ class InstallTest(unittest.TestCase):
         content = ppd("Printer", extra=b"*% x\n" * 2000)
 
         def quit_during(app, progress, count):
-            wait_for(lambda: progress.queryValue().currentValue >= 5, what="some progress")
+            self.wait_for_progress(app, progress, 5)
             app.key("ctrl+q")
             self.assertEqual(app.wait_exit(), 0)
+
+        def cut_short(app, before, count):
             return len(os.listdir(app.system)) < count
 
-        self.long_run(content, quit_during)
+        self.long_run(content, quit_during, cut_short)
         app = self.installer
         for name in os.listdir(app.system):
             self.assertEqual(self.content(name, app.system), content, name)
