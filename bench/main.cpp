@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -430,8 +431,18 @@ void largeSet(const QString& scratch)
 
 // ---- Waiting
 
+std::vector<pid_t> s_sleepers;
+
 void waiting()
 {
+    // The root road carries out only the installation's copy; the sleep is started the
+    // way the tests start their tools, and waited for by the program as any tool is.
+    platform::test::setToolRunner([](int toolEnd, const char* path, char* const* arguments) {
+        pid_t pid = -1;
+        const OSStatus status = platform::test::spawnTool(toolEnd, path, arguments, &pid);
+        s_sleepers.push_back(pid);
+        return status;
+    });
     std::vector<double> shares;
     double cpu = 0;
     double wall = 0;
@@ -445,6 +456,9 @@ void waiting()
             fail(QStringLiteral("the privileged sleep took %1").arg(ms(wall)));
         shares.push_back(cpu / wall);
     }
+    platform::test::setToolRunner({});
+    for (const pid_t pid : s_sleepers)
+        ::waitpid(pid, nullptr, 0);
     const double share = measure::median(shares);
     report({QStringLiteral("waiting"), share, 0.05,
             QStringLiteral("processor time during one privileged /bin/sleep 2, median of %R: "

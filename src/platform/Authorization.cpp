@@ -393,6 +393,18 @@ void setToolRunner(ToolRunner runner)
     s_toolRunner = std::move(runner);
 }
 
+OSStatus spawnTool(int toolEnd, const char* path, char* const* arguments, pid_t* pid)
+{
+    std::vector<char*> argv{const_cast<char*>(path)};
+    for (char* const* argument = arguments; argument && *argument; ++argument)
+        argv.push_back(*argument);
+    argv.push_back(nullptr);
+    const SpawnSetup setup(toolEnd, toolEnd, toolEnd);
+    return ::posix_spawn(pid, path, &setup.actions, &setup.attributes, argv.data(), environ) == 0
+               ? errAuthorizationSuccess
+               : errAuthorizationToolExecuteFailure;
+}
+
 void failNextAuthorizationCreate(OSStatus status)
 {
     s_createFailure = status;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 
 namespace platform::test {
 
@@ -26,6 +27,9 @@ void setForceDirect(bool force);
 // on the given end of the stream and returns its status; empty restores the real roads.
 using ToolRunner = std::function<OSStatus(int toolEnd, const char* path, char* const* arguments)>;
 void setToolRunner(ToolRunner runner);
+// A runner's usual work: starts the tool as a plain child on the given end of the stream,
+// with the signals and descriptors a fresh process has, and gives its process id.
+OSStatus spawnTool(int toolEnd, const char* path, char* const* arguments, pid_t* pid);
 // The status the next AuthorizationCreate returns instead of making a reference.
 void failNextAuthorizationCreate(OSStatus status);
 // How many references AuthorizationCreate has made.

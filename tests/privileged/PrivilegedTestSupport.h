@@ -4,7 +4,6 @@
 // watch the tool's stream and the helper's process without reading from them.
 
 #include "platform/PlatformTestApi.h"
-#include "platform/SpawnSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +15,9 @@
 #include <cstdio>
 #include <memory>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace privtest {
 
@@ -67,17 +63,11 @@ public:
     {
         platform::test::setToolRunner(
             [children = m_children](int toolEnd, const char* path, char* const* arguments) {
-                std::vector<char*> argv{const_cast<char*>(path)};
-                for (char* const* argument = arguments; argument && *argument; ++argument)
-                    argv.push_back(*argument);
-                argv.push_back(nullptr);
-                const SpawnSetup setup(toolEnd, toolEnd, toolEnd);
                 pid_t pid = -1;
-                if (::posix_spawn(&pid, path, &setup.actions, &setup.attributes, argv.data(),
-                                  environ) != 0)
-                    return OSStatus(errAuthorizationToolExecuteFailure);
-                children->push_back(pid);
-                return OSStatus(errAuthorizationSuccess);
+                const OSStatus status = platform::test::spawnTool(toolEnd, path, arguments, &pid);
+                if (status == errAuthorizationSuccess)
+                    children->push_back(pid);
+                return status;
             });
     }
     ~ToolsRunDirectly()
