@@ -143,6 +143,7 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view)
 
 std::optional<InstallationOutcome> run(Mode mode, const RunView& view)
 {
+    const framework::SparseYields sparse;
     try {
         const std::optional<QList<FolderItem>> list = preflight();
         if (!list)

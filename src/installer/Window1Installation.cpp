@@ -73,7 +73,6 @@ void Window1::install()
             framework::quitApplication();
     });
     QScopedValueRollback<bool> running(m_installing, true);
-    const framework::SparseYields sparse;
 
     std::optional<RunProgress> progress;
     installation::RunView view;
