@@ -6,6 +6,7 @@
 #include "platform/PlatformTestApi.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -161,6 +162,48 @@ inline QByteArray readToEnd(FILE* stream)
     while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
         all.append(buffer, qsizetype(got));
     return all;
+}
+
+// What one execute gave: its status, the tool's whole output, and how long it took.
+struct Execution
+{
+    OSStatus status;
+    QByteArray output;
+    qint64 ms;
+};
+
+inline std::vector<QByteArray> encoded(const QStringList& arguments)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString& argument : arguments)
+        bytes.push_back(QFile::encodeName(argument));
+    return bytes;
+}
+
+// Runs path with the arguments on the reference and reads the tool's stream to its end,
+// giving up on it after timeoutMs.
+inline Execution execute(AuthorizationRef ref, const char* path, std::vector<QByteArray> arguments,
+                         int timeoutMs = 10000)
+{
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    FILE* stream = nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    Execution run{AuthorizationExecuteWithPrivileges(ref, path, kAuthorizationFlagDefaults,
+                                                     argv.data(), &stream),
+                  {},
+                  0};
+    if (run.status == errAuthorizationSuccess) {
+        run.output = waitForHangUp(stream, timeoutMs)
+                         ? readToEnd(stream)
+                         : QByteArray("(the tool's stream did not end)");
+        std::fclose(stream);
+    }
+    run.ms = timer.elapsed();
+    return run;
 }
 
 } // namespace privtest

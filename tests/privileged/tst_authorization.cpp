@@ -18,36 +18,9 @@ using privtest::FakePkexec;
 
 namespace {
 
-// Runs path with args on the reference; the tool's whole output, or nullopt and the status.
-struct Execution
-{
-    OSStatus status;
-    QByteArray output;
-};
-
-Execution execute(AuthorizationRef ref, const char* path, std::vector<QByteArray> args)
-{
-    std::vector<char*> argv;
-    for (QByteArray& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    FILE* stream = nullptr;
-    const OSStatus status = AuthorizationExecuteWithPrivileges(
-        ref, path, kAuthorizationFlagDefaults, argv.data(), &stream);
-    if (status != errAuthorizationSuccess)
-        return {status, {}};
-    const QByteArray output = privtest::readToEnd(stream);
-    std::fclose(stream);
-    return {status, output};
-}
-
-std::vector<QByteArray> encoded(const QStringList& arguments)
-{
-    std::vector<QByteArray> bytes;
-    for (const QString& argument : arguments)
-        bytes.push_back(QFile::encodeName(argument));
-    return bytes;
-}
+using privtest::encoded;
+using privtest::execute;
+using privtest::Execution;
 
 AuthorizationRef newReference()
 {

@@ -115,12 +115,7 @@ QByteArray ppd(const QByteArray& marker, qsizetype size = 0)
     return size ? text.left(size) : text;
 }
 
-struct Execution
-{
-    OSStatus status;
-    QByteArray output;
-    qint64 ms;
-};
+using privtest::Execution;
 
 // Asks for `cp -fp source destination` as the installation does, on a reference of its
 // own, and reads the tool's stream, giving up on it after timeoutMs.
@@ -129,24 +124,8 @@ Execution copyFile(const QString& source, const QString& destination, int timeou
     AuthorizationRef ref = nullptr;
     if (AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &ref) != 0)
         return {errAuthorizationInternal, {}, 0};
-    QByteArray from = QFile::encodeName(source);
-    QByteArray to = QFile::encodeName(destination);
-    char options[] = "-fp";
-    char* arguments[] = {options, from.data(), to.data(), nullptr};
-    FILE* stream = nullptr;
-    QElapsedTimer timer;
-    timer.start();
-    Execution run{AuthorizationExecuteWithPrivileges(ref, "/bin/cp", kAuthorizationFlagDefaults,
-                                                     arguments, &stream),
-                  {},
-                  0};
-    if (run.status == errAuthorizationSuccess) {
-        run.output = privtest::waitForHangUp(stream, timeoutMs)
-                         ? privtest::readToEnd(stream)
-                         : QByteArray("(the tool's stream did not end)");
-        std::fclose(stream);
-    }
-    run.ms = timer.elapsed();
+    const Execution run = privtest::execute(
+        ref, "/bin/cp", privtest::encoded({QStringLiteral("-fp"), source, destination}), timeoutMs);
     AuthorizationFree(ref, kAuthorizationFlagDestroyRights);
     return run;
 }
