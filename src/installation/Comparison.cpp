@@ -8,7 +8,6 @@
 
 #include <array>
 
-using framework::BinaryStream;
 using framework::FolderItem;
 
 namespace installation {
@@ -28,16 +27,12 @@ bool match(const QString& name)
         return true;
     }
 
-    std::array<BinaryStream, 2> streams;
     ContentBuffers contents;
     for (size_t i = 0; i < items.size(); ++i) {
-        streams[i] = items[i].OpenBinaryFile(false);
-        if (streams[i].isNil()) {
+        if (!readWhole(items[i], contents[i])) {
             framework::messageBox(QStringLiteral("Unable to open ") +
                                   OSXFileToolsBasic::unixPath(items[i]));
         } else {
-            streams[i].ReadInto(contents[i], streams[i].Length());
-            streams[i].Close();
             // Compressed copies are the same when their contents are, whatever gzip's header
             // says; one that cannot be decompressed is compared as it is.
             if (compressedName(name)) {

@@ -25,3 +25,13 @@ ContentBuffers::~ContentBuffers()
     }
     s_kept = std::move(m_buffers);
 }
+
+bool readWhole(const framework::FolderItem& item, QByteArray& content)
+{
+    const framework::BinaryStream stream = item.OpenBinaryFile(false);
+    if (!stream)
+        return false;
+    stream.ReadInto(content, stream.Length());
+    stream.Close();
+    return true;
+}

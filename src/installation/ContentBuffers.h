@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FolderItem.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -22,3 +24,6 @@ public:
 private:
     std::array<QByteArray, 2> m_buffers;
 };
+
+// Reads the whole file into the buffer, in place; false when it cannot be opened.
+bool readWhole(const framework::FolderItem& item, QByteArray& content);

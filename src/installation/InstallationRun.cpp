@@ -16,17 +16,6 @@ namespace {
 
 const QString CopyTool = QStringLiteral("/bin/cp");
 
-// Reads the whole file into the buffer; false when it cannot be opened.
-bool readWhole(const FolderItem& item, QByteArray& content)
-{
-    const framework::BinaryStream stream = item.OpenBinaryFile(false);
-    if (!stream)
-        return false;
-    stream.ReadInto(content, stream.Length());
-    stream.Close();
-    return true;
-}
-
 // Whether a copy left the installed file equal to its source, byte for byte.
 bool installedAsSource(const FolderItem& source, const FolderItem& installed)
 {

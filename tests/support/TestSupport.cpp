@@ -40,6 +40,11 @@ Sandbox::Sandbox()
 
 Sandbox::~Sandbox()
 {
+    useTheSystem();
+}
+
+void Sandbox::useTheSystem()
+{
     framework::setBootVolumeRoot(QStringLiteral("/"));
     framework::setApplicationFolder(QString());
 }
@@ -59,8 +64,7 @@ void Sandbox::activate()
 
 void Sandbox::clear()
 {
-    framework::setBootVolumeRoot(QStringLiteral("/"));
-    framework::setApplicationFolder(QString());
+    useTheSystem();
     QDir(m_dir.path()).removeRecursively();
     QDir().mkpath(m_dir.path());
 }

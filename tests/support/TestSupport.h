@@ -44,6 +44,8 @@ public:
     void clear();
 
 private:
+    static void useTheSystem();
+
     QTemporaryDir m_dir;
 };
 
