@@ -90,8 +90,9 @@ QString otherForm(const QString& name)
 FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view)
 {
     const QString name = entry.Name();
-    const QString source = OSXFileToolsBasic::unixPath(entry);
-    const QString destination = OSXFileToolsBasic::unixPath(PPDfolder().Child(name));
+    // Taken now, so that a system folder that has gone ends the run here; its path is
+    // only spelled out for a copy, which most files of a repeated run never need.
+    const FolderItem destination = PPDfolder().Child(name);
 
     if (!entry.Visible() || entry.Directory())
         return {FileOutcome::Skipped, {}};
@@ -117,8 +118,9 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view)
     const FileOutcome done = existed ? FileOutcome::Replaced : FileOutcome::Added;
     if (mode == Mode::Check)
         return {done, {}};
-    const QByteArray output =
-        Authorized::execPrivileged(CopyTool, {QStringLiteral("-fp"), source, destination});
+    const QByteArray output = Authorized::execPrivileged(
+        CopyTool, {QStringLiteral("-fp"), OSXFileToolsBasic::unixPath(entry),
+                   OSXFileToolsBasic::unixPath(destination)});
     if (!installedAsSource(entry, installed))
         return {FileOutcome::Failed, copyFailure(output)};
     // CUPS lists every file of its folder, so both forms of one driver show up twice.
