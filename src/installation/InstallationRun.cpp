@@ -3,11 +3,13 @@
 #include "core/NilObjectException.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "fstools/Path.h"
+#include "installation/ChecksAhead.h"
 #include "installation/ContentBuffers.h"
 #include "installation/Installation.h"
-#include "installation/PpdCheck.h"
 #include "installation/PpdContent.h"
 #include "privileged/Authorized.h"
+
+#include <QFile>
 
 using framework::FolderItem;
 
@@ -67,12 +69,26 @@ std::optional<QList<FolderItem>> preflight()
 
 // Why CUPS could not use the file, or empty when it can. A file that is gone or cannot be
 // opened is left to the comparison and the copy, which report it as they always have.
-QString refusal(const FolderItem& entry)
+QString refusal(const FolderItem& entry, ChecksAhead& checks, size_t index)
 {
     const std::optional<PpdContent> content = readPpd(entry);
     if (!content)
         return {};
-    return content->problem.isEmpty() ? ppdProblem(content->bytes) : content->problem;
+    return content->problem.isEmpty() ? checks.problem(index, content->bytes) : content->problem;
+}
+
+// What the checks ahead need of each file of the list: where it is and where it goes.
+std::vector<ChecksAhead::File> checkedFiles(const QList<FolderItem>& list)
+{
+    const QByteArray folder = QFile::encodeName(PPDfolder().nativePath());
+    std::vector<ChecksAhead::File> files;
+    files.reserve(size_t(list.size()));
+    for (const FolderItem& entry : list) {
+        const QByteArray source = QFile::encodeName(entry.nativePath());
+        files.push_back(
+            {source, folder + source.mid(source.lastIndexOf('/')), compressedName(entry.Name())});
+    }
+    return files;
 }
 
 // The name of the same driver in the other form, compressed or not; empty for a name
@@ -87,7 +103,8 @@ QString otherForm(const QString& name)
 }
 
 // What became of one file; in a check, what would become of it.
-FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view)
+FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view, ChecksAhead& checks,
+                      size_t index)
 {
     const QString name = entry.Name();
     // Taken now, so that a system folder that has gone ends the run here; its path is
@@ -104,7 +121,7 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view)
     // CUPS gets only files it can list and print with. Only what is about to be copied is
     // read: CUPS has an identical file already, and reading every unchanged PPD again
     // would make a run that has nothing to do many times slower.
-    if (const QString problem = refusal(entry); !problem.isEmpty()) {
+    if (const QString problem = refusal(entry, checks, index); !problem.isEmpty()) {
         view.logLine(name + QStringLiteral(" was not installed: ") + problem);
         return {FileOutcome::Failed, problem};
     }
@@ -141,12 +158,15 @@ std::optional<InstallationOutcome> run(Mode mode, const RunView& view)
             return std::nullopt;
         view.started(int(list->size()));
         InstallationOutcome outcome;
-        for (const FolderItem& entry : *list) {
+        ChecksAhead checks(checkedFiles(*list));
+        for (size_t index = 0; index < size_t(list->size()); ++index) {
             // Quitting during a run lets the copy under way finish, then stops.
             if (framework::quitRequested())
                 return std::nullopt;
+            checks.reached(index);
+            const FolderItem& entry = (*list)[qsizetype(index)];
             const QString name = entry.Name();
-            const FileResult result = installOne(entry, mode, view);
+            const FileResult result = installOne(entry, mode, view, checks, index);
             switch (result.outcome) {
             case FileOutcome::Skipped:
                 break;

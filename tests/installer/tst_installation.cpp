@@ -19,6 +19,7 @@
 #include <functional>
 #include <unistd.h>
 
+using testsupport::gzip;
 using testsupport::ppd;
 using testsupport::writeFile;
 
@@ -44,21 +45,6 @@ QByteArray contentOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Gzip data of the content, whose header's time stamp is `stamp`, as a driver compressed
-// on another day has.
-QByteArray gzip(const QByteArray& content, char stamp)
-{
-    QProcess gzip;
-    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
-    gzip.write(content);
-    gzip.closeWriteChannel();
-    gzip.waitForFinished();
-    QByteArray data = gzip.readAllStandardOutput();
-    // The first byte of the header's modification time; no checksum covers it.
-    data[4] = stamp;
-    return data;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <stdexcept>
@@ -114,6 +115,19 @@ QByteArray ppd(const QByteArray& model, const QByteArray& extra)
             "*DefaultPaperDimension: A4\n"
             "*PaperDimension A4/A4: \"595 842\"\n";
     return text + extra + "*% End of " + model + "\n";
+}
+
+QByteArray gzip(const QByteArray& content, char stamp)
+{
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
+    gzip.write(content);
+    gzip.closeWriteChannel();
+    gzip.waitForFinished();
+    QByteArray data = gzip.readAllStandardOutput();
+    // The first byte of the header's modification time; no checksum covers it.
+    data[4] = stamp;
+    return data;
 }
 
 } // namespace testsupport

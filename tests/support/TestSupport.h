@@ -60,4 +60,8 @@ void writeFile(const QString& path, const QByteArray& content);
 // with it; `extra` goes in before its last line.
 QByteArray ppd(const QByteArray& model, const QByteArray& extra = {});
 
+// Gzip data of the content, whose header's time stamp is `stamp`, as a driver compressed
+// on another day has.
+QByteArray gzip(const QByteArray& content, char stamp = 0);
+
 } // namespace testsupport

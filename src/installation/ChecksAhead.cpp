@@ -1,0 +1,185 @@
+#include "installation/ChecksAhead.h"
+
+#include "installation/PpdCheck.h"
+#include "installation/PpdContent.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace installation {
+namespace {
+
+// How far ahead of the run the threads may go, in files and in bytes held.
+constexpr size_t Window = 64;
+constexpr qint64 Budget = qint64(16) << 20;
+constexpr unsigned MostThreads = 3;
+
+// The whole of a regular file within MaxContent, or nothing. Like the run's own reading,
+// it never opens what is not a regular file, so a pipe or a device cannot hold it up. A
+// file that changes while it is read is left to the run.
+std::optional<QByteArray> readBounded(const QByteArray& path)
+{
+    struct stat status;
+    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > MaxContent)
+        return std::nullopt;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > MaxContent) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // One byte more than its size tells a file that grew.
+    QByteArray content(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    ssize_t count = 0;
+    while (got < content.size()) {
+        count = ::read(fd, content.data() + got, size_t(content.size() - got));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        got += count;
+    }
+    ::close(fd);
+    if (count < 0 || got > status.st_size)
+        return std::nullopt;
+    content.resize(got);
+    return content;
+}
+
+// Whether the run will probably copy the file: nothing installed under its name, or an
+// installed copy of another size. Same-sized copies are most often the same file, and
+// are left to the run.
+bool likelyCopied(const ChecksAhead::File& file, qint64 sourceSize)
+{
+    struct stat installed;
+    if (::lstat(file.installed.constData(), &installed) != 0)
+        return errno == ENOENT;
+    return file.compressed || installed.st_size != sourceSize;
+}
+
+} // namespace
+
+ChecksAhead::ChecksAhead(std::vector<File> files)
+    : m_files(std::move(files)), m_slots(m_files.size())
+{
+    // As many as there are processors: the run's own thread spends much of a copy waiting
+    // for the disk, and checks files itself rather than wait for one.
+    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
+    for (unsigned i = 0; i < count && m_files.size() > 1; ++i)
+        m_threads.emplace_back([this] { work(); });
+}
+
+ChecksAhead::~ChecksAhead()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
+std::optional<size_t> ChecksAhead::nextLocked()
+{
+    if (m_held >= Budget)
+        return std::nullopt;
+    const size_t end = std::min(m_slots.size(), m_current + Window);
+    for (size_t index = m_current; index < end; ++index) {
+        if (m_slots[index].state == State::Waiting)
+            return index;
+    }
+    return std::nullopt;
+}
+
+void ChecksAhead::release(Slot& slot)
+{
+    m_held -= slot.content.size();
+    slot.content = QByteArray();
+}
+
+void ChecksAhead::work()
+{
+    for (;;) {
+        size_t index = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            std::optional<size_t> next;
+            m_changed.wait(lock, [&] { return m_stopping || (next = nextLocked()); });
+            if (m_stopping)
+                return;
+            index = *next;
+            m_slots[index].state = State::Taken;
+        }
+        check(index);
+    }
+}
+
+void ChecksAhead::check(size_t index)
+{
+    const File& file = m_files[index];
+    struct stat source;
+    std::optional<QByteArray> content;
+    if (::stat(file.source.constData(), &source) == 0 && likelyCopied(file, source.st_size))
+        content = readBounded(file.source);
+    if (content && file.compressed) {
+        PpdContent plain = gunzip(*content);
+        content = plain.problem.isEmpty() ? std::optional(plain.bytes) : std::nullopt;
+    }
+    const QString problem = content ? ppdProblem(*content) : QString();
+    {
+        const std::lock_guard lock(m_mutex);
+        Slot& slot = m_slots[index];
+        if (content && index >= m_current) {
+            slot.state = State::Done;
+            slot.content = *content;
+            slot.problem = problem;
+            m_held += slot.content.size();
+        } else {
+            slot.state = State::Skipped;
+        }
+    }
+    m_changed.notify_all();
+}
+
+void ChecksAhead::reached(size_t index)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        for (; m_current < index && m_current < m_slots.size(); ++m_current)
+            release(m_slots[m_current]);
+    }
+    m_changed.notify_all();
+}
+
+QString ChecksAhead::problem(size_t index, const QByteArray& content)
+{
+    reached(index);
+    std::unique_lock lock(m_mutex);
+    Slot& slot = m_slots[index];
+    // While another thread checks this file, this one checks the next instead of waiting.
+    while (slot.state == State::Taken) {
+        const std::optional<size_t> next = nextLocked();
+        if (!next) {
+            m_changed.wait(lock, [&] { return slot.state != State::Taken; });
+            break;
+        }
+        m_slots[*next].state = State::Taken;
+        lock.unlock();
+        check(*next);
+        lock.lock();
+    }
+    const bool known = slot.state == State::Done && slot.content == content;
+    const QString problem = slot.problem;
+    release(slot);
+    slot.state = State::Skipped;
+    lock.unlock();
+    return known ? problem : ppdProblem(content);
+}
+
+} // namespace installation

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace installation {
+
+// libcups's reading of a PPD costs more than its copy, so during a run the files that are
+// likely to be copied are read by libcups on other threads, ahead of the run. The run
+// still reads each file at its own step: an answer found ahead is used only for exactly
+// the bytes the run has just read, and anything else is checked afresh.
+class ChecksAhead
+{
+public:
+    struct File
+    {
+        QByteArray source;    // the file in the source folder
+        QByteArray installed; // its name in the system folder
+        bool compressed = false;
+    };
+
+    // Starts the threads, none for a single file.
+    explicit ChecksAhead(std::vector<File> files);
+    ~ChecksAhead(); // stops the threads, letting a check under way finish
+    ChecksAhead(const ChecksAhead&) = delete;
+    ChecksAhead& operator=(const ChecksAhead&) = delete;
+
+    // The run has come to the index-th file: what lies behind it is let go.
+    void reached(size_t index);
+    // ppdProblem of this content of the index-th file, found ahead when it can be.
+    QString problem(size_t index, const QByteArray& content);
+
+private:
+    enum class State { Waiting, Taken, Done, Skipped };
+    struct Slot
+    {
+        State state = State::Waiting;
+        QByteArray content; // what was checked, while it is held
+        QString problem;
+    };
+
+    void work();
+    // Checks one file taken from the waiting ones, and keeps the answer.
+    void check(size_t index);
+    // The next file to check ahead, or none; holds the lock.
+    std::optional<size_t> nextLocked();
+    void release(Slot& slot);
+
+    std::vector<File> m_files;
+    std::vector<Slot> m_slots;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_current = 0; // the file the run is at
+    qint64 m_held = 0;    // bytes of content held for files the run has not reached
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace installation
