@@ -80,7 +80,7 @@ ChecksAhead::~ChecksAhead()
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_changed.notify_all();
+    m_work.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
 }
@@ -110,7 +110,9 @@ void ChecksAhead::work()
         {
             std::unique_lock lock(m_mutex);
             std::optional<size_t> next;
-            m_changed.wait(lock, [&] { return m_stopping || (next = nextLocked()); });
+            ++m_idle;
+            m_work.wait(lock, [&] { return m_stopping || (next = nextLocked()); });
+            --m_idle;
             if (m_stopping)
                 return;
             index = *next;
@@ -144,17 +146,25 @@ void ChecksAhead::check(size_t index)
             slot.state = State::Skipped;
         }
     }
-    m_changed.notify_all();
+    m_checked.notify_all();
 }
 
 void ChecksAhead::reached(size_t index)
 {
+    bool wake = false;
     {
         const std::lock_guard lock(m_mutex);
         for (; m_current < index && m_current < m_slots.size(); ++m_current)
             release(m_slots[m_current]);
+        // Idle threads are woken a few files at a time: waking them for each file the run
+        // passes cost more than the checks of a run with nothing to copy.
+        if (m_idle > 0 && m_current >= m_wakeAt) {
+            m_wakeAt = m_current + Window / 4;
+            wake = true;
+        }
     }
-    m_changed.notify_all();
+    if (wake)
+        m_work.notify_all();
 }
 
 QString ChecksAhead::problem(size_t index, const QByteArray& content)
@@ -166,7 +176,7 @@ QString ChecksAhead::problem(size_t index, const QByteArray& content)
     while (slot.state == State::Taken) {
         const std::optional<size_t> next = nextLocked();
         if (!next) {
-            m_changed.wait(lock, [&] { return slot.state != State::Taken; });
+            m_checked.wait(lock, [&] { return slot.state != State::Taken; });
             break;
         }
         m_slots[*next].state = State::Taken;

@@ -55,9 +55,12 @@ private:
     std::vector<File> m_files;
     std::vector<Slot> m_slots;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    size_t m_current = 0; // the file the run is at
-    qint64 m_held = 0;    // bytes of content held for files the run has not reached
+    std::condition_variable m_work;    // for the threads: files to check, or stop
+    std::condition_variable m_checked; // for the run: a file's check has ended
+    size_t m_current = 0;              // the file the run is at
+    qint64 m_held = 0;                 // bytes of content held for files the run has not reached
+    unsigned m_idle = 0;               // threads waiting for files
+    size_t m_wakeAt = 0;               // where the run wakes them next
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };
