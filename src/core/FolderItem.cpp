@@ -330,6 +330,25 @@ FolderItem FolderItem::childByNativeName(const QByteArray& name) const
     return itemAt(joinPath(self.path, name));
 }
 
+std::optional<FolderItem> FolderItem::descendantIfFolders(const QStringList& names) const
+{
+    QByteArray path = entry().path;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArray name = QFile::encodeName(names[i]);
+        if (!validName(name))
+            return std::nullopt;
+        // A path that reaches a folder went through a folder at every level, so no level
+        // would have turned nil.
+        if (i == names.size() - 1) {
+            struct stat status;
+            if (::stat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+                return std::nullopt;
+        }
+        path = joinPath(path, name);
+    }
+    return itemAt(path);
+}
+
 int FolderItem::Count() const
 {
     const Entry& self = entry();

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace framework {
 
@@ -30,6 +32,10 @@ public:
     // be formed (an empty name, ".", "..", a "/" in it, a name over 255 bytes, or this
     // item being something other than a folder).
     FolderItem Child(const QString& name) const;
+    // What taking Child of each name in turn gives, found with one look at the folder
+    // that holds the last one: nothing when that is not a folder that can be looked at,
+    // for the caller to take the levels one by one.
+    std::optional<FolderItem> descendantIfFolders(const QStringList& names) const;
     // The index-th entry of this folder, from 1; nil when there is none.
     FolderItem Item(int index) const;
     // Entries of this folder; 0 for a folder that does not exist.

@@ -13,6 +13,16 @@ FolderItem descendantMethod(const FolderItem& start, const QStringList& names, b
     if (current.isNil())
         current = framework::GetFolderItem(QString());
 
+    // Where nothing is made, one look answers what a look at every level would, and the
+    // walk still yields once a level.
+    if (!createMissing && !names.isEmpty()) {
+        if (const std::optional<FolderItem> found = current.descendantIfFolders(names)) {
+            for (qsizetype i = 0; i < names.size(); ++i)
+                framework::yieldToEventLoop();
+            return *found;
+        }
+    }
+
     for (const QString& name : names) {
         // A folder is made only once the walk stands on it, before its child is taken.
         if (createMissing && !current.Exists())

@@ -37,6 +37,9 @@ void TestPath::init()
     QVERIFY(QDir().mkpath(path("app")));
     QVERIFY(QDir().mkpath(path("volume/Library")));
     testsupport::writeFile(path("volume/Library/file.txt"), "x");
+    QVERIFY(QFile::link("Library", path("volume/to folder")));
+    QVERIFY(QFile::link("Library/file.txt", path("volume/to file")));
+    QVERIFY(QFile::link("nowhere", path("volume/broken")));
     m_sandbox.activate();
 }
 
@@ -63,6 +66,12 @@ void TestPath::walkWithoutCreating_data()
     QTest::newRow("below a file") << "volume" << QStringList{"Library", "file.txt", "x"} << ""
                                   << false;
     QTest::newRow("empty name") << "volume" << QStringList{"Library", ""} << "" << false;
+    QTest::newRow("through a link to a folder")
+        << "volume" << QStringList{"to folder", "file.txt"} << "volume/to folder/file.txt" << true;
+    QTest::newRow("below a link to a file")
+        << "volume" << QStringList{"to file", "x", "y"} << "" << false;
+    QTest::newRow("below a broken link")
+        << "volume" << QStringList{"broken", "x", "y"} << "volume/broken/x/y" << false;
 }
 
 void TestPath::walkWithoutCreating()
