@@ -6,6 +6,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <utility>
+
 namespace framework {
 namespace {
 
@@ -52,8 +54,15 @@ EditField::EditField(QWidget* parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
+EditField::~EditField()
+{
+    if (m_gathering)
+        m_appending.endEditBlock();
+}
+
 void EditField::SetText(const QByteArray& text)
 {
+    layOutAppended();
     m_text.clear();
     m_pending.clear();
     m_lastWasCR = false;
@@ -70,9 +79,37 @@ void EditField::AppendText(const QByteArray& text)
     const QString shown = displayText(text);
     if (shown.isEmpty())
         return;
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(shown);
+    if (!m_gathering) {
+        m_appending = QTextCursor(document());
+        m_appending.beginEditBlock();
+        m_gathering = true;
+        QTimer::singleShot(0, this, [this] { layOutAppended(); });
+    }
+    m_appending.movePosition(QTextCursor::End);
+    m_appending.insertText(shown);
+}
+
+void EditField::layOutAppended()
+{
+    if (!m_gathering)
+        return;
+    m_gathering = false;
+    m_appending.endEditBlock();
+    m_appending = QTextCursor();
+    if (std::exchange(m_endWanted, false))
+        ScrollToEnd();
+}
+
+bool EditField::event(QEvent* event)
+{
+    layOutAppended();
+    return QPlainTextEdit::event(event);
+}
+
+bool EditField::viewportEvent(QEvent* event)
+{
+    layOutAppended();
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void EditField::holdRedrawForAFrame()
@@ -142,14 +179,24 @@ QString EditField::displayText(const QByteArray& text)
 
 void EditField::SetScrollPosition(int position)
 {
+    layOutAppended();
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(qMin(position, bar->maximum()));
 }
 
 void EditField::ScrollToEnd()
 {
+    layOutAppended();
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->maximum());
+}
+
+void EditField::ScrollToEndWhenLaidOut()
+{
+    if (m_gathering)
+        m_endWanted = true;
+    else
+        ScrollToEnd();
 }
 
 void EditField::Refresh(bool immediately)

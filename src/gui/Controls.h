@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 #include <functional>
 
@@ -18,6 +19,7 @@ class EditField : public QPlainTextEdit
 
 public:
     explicit EditField(QWidget* parent = nullptr);
+    ~EditField() override;
 
     QByteArray Text() const { return m_text; }
     void SetText(const QByteArray& text);
@@ -27,12 +29,26 @@ public:
     // Scroll positions are the toolkit's; any value past the end shows the end.
     void SetScrollPosition(int position);
     void ScrollToEnd();
+    // Shows the end once what was appended is laid out: at once when nothing waits.
+    void ScrollToEndWhenLaidOut();
     // Redraws the field: at once when immediately is true, otherwise at the next yield.
     void Refresh(bool immediately);
+
+protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     QString displayText(const QByteArray& bytes);
     void holdRedrawForAFrame();
+    void layOutAppended();
+
+    // Text appended in a burst is laid out in one go when the event loop next has its
+    // turn, or sooner when anything else asks the field: laying out each line on its
+    // own cost more than everything else a run does for an unchanged file.
+    QTextCursor m_appending; // holds the edit block open while text gathers
+    bool m_gathering = false;
+    bool m_endWanted = false;
 
     // Drawing the field takes far longer than appending a line to it, so while text
     // streams in the field is drawn at most once a frame.

@@ -23,7 +23,7 @@ void outputDebugString(const QByteArray& text)
     // as they are, without conversion.
     framework::EditField* field = logField();
     field->AppendText(text);
-    logField()->ScrollToEnd();
+    logField()->ScrollToEndWhenLaidOut();
     logField()->Refresh(false);
 }
 

@@ -51,15 +51,28 @@ private slots:
         QCOMPARE(appended(before), QByteArray("\rabcd\xc3\xa9t\xc3\xa9\rraw\nlines\r\nstay\xff"));
     }
 
+    // The lines of a burst are laid out together when the event loop has its turn, and
+    // the end is in view by then.
     void endStaysInViewAfterEveryAppend()
     {
         Window1::accessor()->resize(700, 600);
         QScrollBar* bar = field()->verticalScrollBar();
         for (int i = 0; i < 300; ++i) {
             outputDebugLine(QStringLiteral("line %1").arg(i));
+            if (i % 7 == 0)
+                QCoreApplication::processEvents();
             QCOMPARE(bar->value(), bar->maximum());
         }
+        QCoreApplication::processEvents();
         QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        // Anything that scrolls the field lays out what waits first.
+        outputDebugLine(QStringLiteral("one more"));
+        field()->SetScrollPosition(0);
+        QCOMPARE(bar->value(), 0);
+        field()->ScrollToEnd();
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(field()->toPlainText().endsWith(QStringLiteral("one more\n")));
     }
 
     void reportAnyErrorCodeLogsOnlyAnError()
