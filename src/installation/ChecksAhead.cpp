@@ -67,9 +67,10 @@ bool likelyCopied(const ChecksAhead::File& file, qint64 sourceSize)
 ChecksAhead::ChecksAhead(std::vector<File> files)
     : m_files(std::move(files)), m_slots(m_files.size())
 {
-    // As many as there are processors: the run's own thread spends much of a copy waiting
-    // for the disk, and checks files itself rather than wait for one.
-    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
+    // One processor is left to the copy itself, which the helper makes in a process of
+    // its own; the run's thread checks files itself whenever it would wait for one.
+    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned count = std::clamp(processors > 1 ? processors - 1 : 1u, 1u, MostThreads);
     for (unsigned i = 0; i < count && m_files.size() > 1; ++i)
         m_threads.emplace_back([this] { work(); });
 }
