@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,15 +127,22 @@ void ChecksAhead::work()
 void ChecksAhead::check(size_t index)
 {
     const File& file = m_files[index];
-    struct stat source;
     std::optional<QByteArray> content;
-    if (::stat(file.source.constData(), &source) == 0 && likelyCopied(file, source.st_size))
-        content = readBounded(file.source);
-    if (content && file.compressed) {
-        PpdContent plain = gunzip(*content);
-        content = plain.problem.isEmpty() ? std::optional(plain.bytes) : std::nullopt;
+    QString problem;
+    // Memory running out here leaves the file to the run, which meets it in its own way.
+    try {
+        struct stat source;
+        if (::stat(file.source.constData(), &source) == 0 && likelyCopied(file, source.st_size))
+            content = readBounded(file.source);
+        if (content && file.compressed) {
+            PpdContent plain = gunzip(*content);
+            content = plain.problem.isEmpty() ? std::optional(plain.bytes) : std::nullopt;
+        }
+        if (content)
+            problem = ppdProblem(*content);
+    } catch (const std::bad_alloc&) {
+        content.reset();
     }
-    const QString problem = content ? ppdProblem(*content) : QString();
     {
         const std::lock_guard lock(m_mutex);
         Slot& slot = m_slots[index];
