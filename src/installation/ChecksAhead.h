@@ -48,7 +48,7 @@ private:
     void work();
     // Checks one file taken from the waiting ones, and keeps the answer.
     void check(size_t index);
-    // The next file to check ahead, or none; holds the lock.
+    // The next file to check ahead, or none; the caller holds the lock.
     std::optional<size_t> nextLocked();
     void release(Slot& slot);
 
