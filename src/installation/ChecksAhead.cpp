@@ -4,6 +4,7 @@
 #include "installation/PpdContent.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -53,14 +54,15 @@ std::optional<QByteArray> readBounded(const QByteArray& path)
 }
 
 // Whether the run will probably copy the file: nothing installed under its name, or an
-// installed copy of another size. Same-sized copies are most often the same file, and
-// are left to the run.
+// installed copy of another size. Same-sized copies are most often the same file (a
+// compressed one too: gzip's header has the same size whatever its time stamp), and are
+// left to the run.
 bool likelyCopied(const ChecksAhead::File& file, qint64 sourceSize)
 {
     struct stat installed;
     if (::lstat(file.installed.constData(), &installed) != 0)
         return errno == ENOENT;
-    return file.compressed || installed.st_size != sourceSize;
+    return installed.st_size != sourceSize;
 }
 
 } // namespace
