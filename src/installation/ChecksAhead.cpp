@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace installation {
@@ -74,8 +75,12 @@ ChecksAhead::ChecksAhead(std::vector<File> files)
     // its own; the run's thread checks files itself whenever it would wait for one.
     const unsigned processors = std::thread::hardware_concurrency();
     const unsigned count = std::clamp(processors > 1 ? processors - 1 : 1u, 1u, MostThreads);
-    for (unsigned i = 0; i < count && m_files.size() > 1; ++i)
-        m_threads.emplace_back([this] { work(); });
+    // Without threads (the system has none to give) the run checks every file itself.
+    try {
+        for (unsigned i = 0; i < count && m_files.size() > 1; ++i)
+            m_threads.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
 }
 
 ChecksAhead::~ChecksAhead()
@@ -131,17 +136,22 @@ void ChecksAhead::check(size_t index)
     const File& file = m_files[index];
     std::optional<QByteArray> content;
     QString problem;
-    // Memory running out here leaves the file to the run, which meets it in its own way.
+    // Memory or descriptors running short here leave the file to the run, which meets it
+    // in its own way; so does a file too large to hold ahead.
     try {
         struct stat source;
-        if (::stat(file.source.constData(), &source) == 0 && likelyCopied(file, source.st_size))
+        if (::stat(file.source.constData(), &source) == 0 && source.st_size <= Budget &&
+            likelyCopied(file, source.st_size))
             content = readBounded(file.source);
         if (content && file.compressed) {
             PpdContent plain = gunzip(*content);
             content = plain.problem.isEmpty() ? std::optional(plain.bytes) : std::nullopt;
         }
+        bool settled = true;
         if (content)
-            problem = ppdProblem(*content);
+            problem = ppdProblem(*content, &settled);
+        if (!settled)
+            content.reset();
     } catch (const std::bad_alloc&) {
         content.reset();
     }

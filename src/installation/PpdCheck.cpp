@@ -46,28 +46,38 @@ bool hasImageableArea(const ppd_file_t* ppd)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-QString ppdProblem(const QByteArray& content)
+QString ppdProblem(const QByteArray& content, bool* settled)
 {
+    // Only a shortage of memory or descriptors leaves the question open.
+    const auto unsettled = [settled](const QString& problem) {
+        if (settled)
+            *settled = false;
+        return problem;
+    };
+    if (settled)
+        *settled = true;
     // libcups would decompress gzip inside it without any bound; a PPD is text anyway.
     if (content.startsWith("\x1f\x8b"))
         return QStringLiteral("compressed content in a file whose name says it is not");
 
     const int fd = memoryFileOf(content);
     if (fd < 0)
-        return QStringLiteral("cannot be read: out of memory");
+        return unsettled(QStringLiteral("cannot be read: out of memory"));
     cups_file_t* file = cupsFileOpenFd(fd, "r");
     if (!file) {
         ::close(fd);
-        return QStringLiteral("cannot be read");
+        return unsettled(QStringLiteral("cannot be read"));
     }
     const std::unique_ptr<ppd_file_t, void (*)(ppd_file_t*)> ppd(ppdOpen2(file), ppdClose);
     cupsFileClose(file);
     if (!ppd) {
         int line = 0;
         const ppd_status_t status = ppdLastError(&line);
-        return QStringLiteral("%1 on line %2")
-            .arg(QString::fromUtf8(ppdErrorString(status)))
-            .arg(line);
+        const QString problem = QStringLiteral("%1 on line %2")
+                                    .arg(QString::fromUtf8(ppdErrorString(status)))
+                                    .arg(line);
+        return status == PPD_ALLOC_ERROR || status == PPD_FILE_OPEN_ERROR ? unsettled(problem)
+                                                                          : problem;
     }
     if (!ppd->nickname && !ppd->modelname)
         return QStringLiteral("no *NickName or *ModelName");

@@ -10,6 +10,8 @@ namespace installation {
 // conformance, and must have a *NickName or *ModelName, a PageSize option with a default
 // choice, and an ImageableArea. Nothing stricter: CUPS tolerates much that stricter
 // checks refuse.
-QString ppdProblem(const QByteArray& content);
+// `settled`, when given, says whether the answer is about the content at all: false when
+// memory or descriptors ran short, and the same content may well pass another time.
+QString ppdProblem(const QByteArray& content, bool* settled = nullptr);
 
 } // namespace installation
