@@ -67,12 +67,16 @@ private slots:
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
         // Anything that scrolls the field lays out what waits first.
+        const int laidOut = bar->maximum();
         outputDebugLine(QStringLiteral("one more"));
-        field()->SetScrollPosition(0);
-        QCOMPARE(bar->value(), 0);
         field()->ScrollToEnd();
+        QVERIFY(bar->maximum() > laidOut);
         QCOMPARE(bar->value(), bar->maximum());
-        QVERIFY(field()->toPlainText().endsWith(QStringLiteral("one more\n")));
+        const int further = bar->maximum();
+        outputDebugLine(QStringLiteral("and another"));
+        field()->SetScrollPosition(1 << 30);
+        QVERIFY(bar->maximum() > further);
+        QCOMPARE(bar->value(), bar->maximum());
     }
 
     void reportAnyErrorCodeLogsOnlyAnError()
