@@ -19,15 +19,12 @@ constexpr size_t Window = 64;
 constexpr qint64 Budget = qint64(16) << 20;
 constexpr unsigned MostThreads = 3;
 
-// The whole of a regular file within MaxContent, or nothing. Like the run's own reading,
-// it never opens what is not a regular file, so a pipe or a device cannot hold it up. A
-// file that changes while it is read is left to the run.
-std::optional<QByteArray> readBounded(const QByteArray& path)
+// The whole of a file the caller has seen to be a regular one, within MaxContent, or
+// nothing. Like the run's own reading, nothing else is ever opened, so a pipe or a device
+// cannot hold it up. A file that changes while it is read is left to the run.
+std::optional<QByteArray> readRegular(const QByteArray& path)
 {
     struct stat status;
-    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size > MaxContent)
-        return std::nullopt;
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
@@ -140,9 +137,9 @@ void ChecksAhead::check(size_t index)
     // in its own way; so does a file too large to hold ahead.
     try {
         struct stat source;
-        if (::stat(file.source.constData(), &source) == 0 && source.st_size <= Budget &&
-            likelyCopied(file, source.st_size))
-            content = readBounded(file.source);
+        if (::stat(file.source.constData(), &source) == 0 && S_ISREG(source.st_mode) &&
+            source.st_size <= Budget && likelyCopied(file, source.st_size))
+            content = readRegular(file.source);
         if (content && file.compressed) {
             PpdContent plain = gunzip(*content);
             content = plain.problem.isEmpty() ? std::optional(plain.bytes) : std::nullopt;

@@ -45,15 +45,23 @@ struct FileResult
     QString reason; // why a failed file failed
 };
 
-// The run's three checks: the PPD list, or nothing once a message box has said why not.
-std::optional<QList<FolderItem>> preflight()
+// What the run's three checks found: the system PPD folder and the PPD list.
+struct Preflight
+{
+    FolderItem folder;
+    QList<FolderItem> list;
+};
+
+// The run's three checks; nothing once a message box has said why not.
+std::optional<Preflight> preflight()
 {
     if (!Path::exists(sourceFolder())) {
         framework::messageBox(QStringLiteral(
             "Fatal installer error: the input PPDs folder not found. No PPDs were installed."));
         return std::nullopt;
     }
-    if (!Path::exists(PPDfolder())) {
+    const FolderItem folder = PPDfolder();
+    if (!Path::exists(folder)) {
         framework::messageBox(QStringLiteral("Fatal installer error: the OS X PPDs folder "
                                              "was not found. No PPDs were installed."));
         return std::nullopt;
@@ -64,7 +72,7 @@ std::optional<QList<FolderItem>> preflight()
                                              "contained no PPD files. No PPDs were installed."));
         return std::nullopt;
     }
-    return list;
+    return Preflight{folder, std::move(list)};
 }
 
 // Why CUPS could not use the file, or empty when it can. A file that is gone or cannot be
@@ -78,9 +86,10 @@ QString refusal(const FolderItem& entry, ChecksAhead& checks, size_t index)
 }
 
 // What the checks ahead need of each file of the list: where it is and where it goes.
-std::vector<ChecksAhead::File> checkedFiles(const QList<FolderItem>& list)
+std::vector<ChecksAhead::File> checkedFiles(const FolderItem& systemFolder,
+                                            const QList<FolderItem>& list)
 {
-    const QByteArray folder = QFile::encodeName(PPDfolder().nativePath());
+    const QByteArray folder = QFile::encodeName(systemFolder.nativePath());
     std::vector<ChecksAhead::File> files;
     files.reserve(size_t(list.size()));
     for (const FolderItem& entry : list) {
@@ -153,18 +162,19 @@ std::optional<InstallationOutcome> run(Mode mode, const RunView& view)
 {
     const framework::SparseYields sparse;
     try {
-        const std::optional<QList<FolderItem>> list = preflight();
-        if (!list)
+        const std::optional<Preflight> checked = preflight();
+        if (!checked)
             return std::nullopt;
-        view.started(int(list->size()));
+        const QList<FolderItem>& list = checked->list;
+        view.started(int(list.size()));
         InstallationOutcome outcome;
-        ChecksAhead checks(checkedFiles(*list));
-        for (size_t index = 0; index < size_t(list->size()); ++index) {
+        ChecksAhead checks(checkedFiles(checked->folder, list));
+        for (size_t index = 0; index < size_t(list.size()); ++index) {
             // Quitting during a run lets the copy under way finish, then stops.
             if (framework::quitRequested())
                 return std::nullopt;
             checks.reached(index);
-            const FolderItem& entry = (*list)[qsizetype(index)];
+            const FolderItem& entry = list[qsizetype(index)];
             const QString name = entry.Name();
             const FileResult result = installOne(entry, mode, view, checks, index);
             switch (result.outcome) {
