@@ -4,6 +4,7 @@
 // and count what the program does (event-loop yields).
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -12,6 +13,9 @@ namespace framework::test {
 // Message boxes go to the handler instead of opening; an empty handler restores the box.
 using MessageBoxHandler = std::function<void(const QString&)>;
 void setMessageBoxHandler(MessageBoxHandler handler);
+// Questions go to the handler, which gives the index of the button it presses.
+using QuestionHandler = std::function<int(const QString&, const QStringList&)>;
+void setQuestionHandler(QuestionHandler handler);
 
 // How many event-loop yields the program has made since it started.
 long yieldCount();
