@@ -1,0 +1,138 @@
+#include "printers/CupsPkHelper.h"
+
+#include "core/EventLoop.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QMap>
+
+namespace printers::pkhelper {
+namespace {
+
+const QString Service = QStringLiteral("org.opensuse.CupsPkHelper.Mechanism");
+const QString Path = QStringLiteral("/");
+// Long enough for a person to answer polkit's prompt.
+constexpr int CallMilliseconds = 10 * 60 * 1000;
+
+QDBusPendingCall send(const QString& method, const QVariantList& arguments,
+                      int milliseconds = CallMilliseconds)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, method);
+    call.setArguments(arguments);
+    call.setInteractiveAuthorizationAllowed(true);
+    return QDBusConnection::systemBus().asyncCall(call, milliseconds);
+}
+
+// The error text a method returns: empty when it succeeded.
+QString errorOf(const QString& method, const QVariantList& arguments)
+{
+    QDBusPendingCall call = send(method, arguments);
+    while (!call.isFinished())
+        framework::yieldAndWait();
+    const QDBusPendingReply<QString> reply(call);
+    if (reply.isError())
+        return reply.error().message();
+    return reply.value();
+}
+
+} // namespace
+
+bool available(QString* why)
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        *why = QStringLiteral("there is no system bus (%1)").arg(bus.lastError().message());
+        return false;
+    }
+    if (bus.interface()->isServiceRegistered(Service))
+        return true;
+    const QDBusReply<QStringList> startable =
+        bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    if (startable.isValid() && startable.value().contains(Service))
+        return true;
+    *why =
+        QStringLiteral("cups-pk-helper is not installed (the system bus has no %1)").arg(Service);
+    return false;
+}
+
+QString changeDriver(const Queue& queue, const QString& ppdName)
+{
+    // PrinterAdd on an existing queue changes its driver; the device, description and
+    // location are given as they are, so they stay.
+    return errorOf(QStringLiteral("PrinterAdd"),
+                   {queue.name, queue.deviceUri, ppdName, queue.info, queue.location});
+}
+
+QString addQueue(const QString& queue, const QString& deviceUri, const QString& ppdName,
+                 const QString& info)
+{
+    QString error =
+        errorOf(QStringLiteral("PrinterAdd"), {queue, deviceUri, ppdName, info, QString()});
+    if (error.isEmpty())
+        error = errorOf(QStringLiteral("PrinterSetEnabled"), {queue, true});
+    if (error.isEmpty())
+        error = errorOf(QStringLiteral("PrinterSetAcceptJobs"), {queue, true, QString()});
+    return error;
+}
+
+struct DeviceCall::State
+{
+    QDBusPendingCall call;
+};
+
+DeviceCall::DeviceCall(int seconds)
+    : m_state(new State{send(QStringLiteral("DevicesGet"),
+                             {seconds, 0, QStringList(), QStringList()}, CallMilliseconds)})
+{
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+}
+
+DeviceCall::~DeviceCall()
+{
+    delete m_state;
+}
+
+bool DeviceCall::finished() const
+{
+    return m_state->call.isFinished();
+}
+
+Listed<Device> DeviceCall::result() const
+{
+    Listed<Device> listed;
+    const QDBusPendingReply<QString, QMap<QString, QString>> reply(m_state->call);
+    if (reply.isError()) {
+        listed.problem = reply.error().message();
+        return listed;
+    }
+    if (!reply.argumentAt<0>().isEmpty())
+        listed.problem = reply.argumentAt<0>();
+    // The devices come as one map, "device-uri:N" and so on for the N-th device.
+    const QMap<QString, QString> found = reply.argumentAt<1>();
+    QMap<int, Device> byNumber;
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        const QString key = it.key().section(QLatin1Char(':'), 0, 0);
+        bool number = false;
+        const int n = it.key().section(QLatin1Char(':'), 1).toInt(&number);
+        if (!number)
+            continue;
+        Device& device = byNumber[n];
+        if (key == QLatin1String("device-uri"))
+            device.uri = it.value();
+        else if (key == QLatin1String("device-id"))
+            device.id = it.value();
+        else if (key == QLatin1String("device-make-and-model"))
+            device.makeAndModel = it.value();
+        else if (key == QLatin1String("device-info"))
+            device.info = it.value();
+    }
+    for (const Device& device : byNumber)
+        if (!device.uri.isEmpty())
+            listed.items.append(device);
+    return listed;
+}
+
+} // namespace printers::pkhelper

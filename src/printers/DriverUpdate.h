@@ -1,0 +1,47 @@
+#pragma once
+
+#include "installation/InstallationReport.h"
+#include "printers/Printers.h"
+
+#include <QMap>
+
+// Which printers the run's drivers concern: the queues on a replaced PPD, and the printers
+// CUPS can reach that have no queue yet but a driver just installed. Only a run into the
+// folder CUPS reads its drivers from concerns printers at all.
+namespace printers {
+
+// What must be known before the run: the queues and their drivers, and the *NickName of
+// each installed copy some queue uses, which a replace takes away.
+struct Before
+{
+    bool concernsCups = false; // the run installs into CUPS's own model folder
+    Listed<Queue> queues;
+    QMap<QString, QString> installedNickNames; // by file name
+};
+Before lookBeforeRun();
+
+// A queue whose driver is the earlier version (or the new one) of a replaced PPD.
+struct Move
+{
+    Queue queue;
+    QString ppdName; // the file's name in CUPS's model folder
+    QString driver;  // the new version's *NickName
+};
+QList<Move> queuesToMove(const Before& before, const InstallationOutcome& outcome);
+
+// A printer with no queue and the installed PPDs that name its model.
+struct Offer
+{
+    Device device;
+    QStringList ppdNames;
+    QStringList drivers; // their *NickNames, in the same order
+    QString queueName;   // a free name made from the model
+};
+QList<Offer> printersToOffer(const QList<Device>& devices, const QList<Queue>& queues,
+                             const InstallationOutcome& outcome);
+
+// Lines for the log and the command line.
+QString movedLine(const Move& move);
+QString notMovedLine(const Move& move, const QString& reason);
+
+} // namespace printers
