@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/PrinterUpdate.h"
 #include "core/MessageBox.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "installation/Installation.h"
@@ -52,11 +53,12 @@ QJsonObject jsonOf(const std::optional<InstallationOutcome>& outcome, const QStr
     return object;
 }
 
-int exitStatus(const std::optional<InstallationOutcome>& outcome, installation::Mode mode)
+int exitStatus(const std::optional<InstallationOutcome>& outcome, installation::Mode mode,
+               const PrinterResults& printers)
 {
-    if (!outcome || !outcome->failed.isEmpty())
+    if (!outcome || !outcome->failed.isEmpty() || printers.failed)
         return Failed;
-    const bool work = !outcome->added.isEmpty() || !outcome->replaced.isEmpty();
+    const bool work = !outcome->added.isEmpty() || !outcome->replaced.isEmpty() || printers.work;
     return mode == installation::Mode::Check && work ? WorkToDo : NothingToDo;
 }
 
@@ -81,7 +83,11 @@ int entryPoint(int argc, char** argv)
                                      QStringLiteral("Install new and changed PPDs."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("Print one JSON object instead of the log."));
-    parser.addOptions({check, install, json});
+    const QCommandLineOption updatePrinters(
+        QStringLiteral("update-printers"),
+        QStringLiteral("Move the CUPS queues that use a replaced PPD to the new version "
+                       "(with --check: list them; they count as work)."));
+    parser.addOptions({check, install, json, updatePrinters});
 
     const auto usageError = [](const QString& text) {
         std::fprintf(stderr, "ppd-installer-cli: %s\n", qUtf8Printable(text));
@@ -125,14 +131,21 @@ int entryPoint(int argc, char** argv)
     if (mode == installation::Mode::Check && !asJson)
         writeOut("Checking only: nothing is changed. What the report calls added or replaced "
                  "is what --install would add or replace.\n");
+    const std::optional<printers::Before> before =
+        parser.isSet(updatePrinters) ? std::make_optional(printers::lookBeforeRun()) : std::nullopt;
     const std::optional<InstallationOutcome> outcome = installation::run(mode, view);
+    PrinterResults moved;
+    if (before)
+        moved =
+            cli::updatePrinters(*before, outcome, mode == installation::Mode::Check, view.logLine);
     if (asJson) {
         const QString folder = OSXFileToolsBasic::unixPath(installation::PPDfolder());
-        writeOut(
-            QJsonDocument(jsonOf(outcome, folder, lastMessage)).toJson(QJsonDocument::Compact) +
-            '\n');
+        QJsonObject object = jsonOf(outcome, folder, lastMessage);
+        for (auto it = moved.json.constBegin(); it != moved.json.constEnd(); ++it)
+            object.insert(it.key(), it.value());
+        writeOut(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
     }
-    return exitStatus(outcome, mode);
+    return exitStatus(outcome, mode, moved);
 }
 
 } // namespace cli

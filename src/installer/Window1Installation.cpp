@@ -1,5 +1,6 @@
 #include "core/EventLoop.h"
 #include "installation/Installation.h"
+#include "installer/PrinterQuestions.h"
 #include "installer/Window1.h"
 #include "installer/debugRoutines.h"
 
@@ -82,5 +83,9 @@ void Window1::install()
                          total);
     };
     view.fileDone = [&progress] { progress->advance(); };
-    installation::run(installation::Mode::Install, view);
+    const printers::Before printers = printerQuestions::beforeRun();
+    const std::optional<InstallationOutcome> outcome =
+        installation::run(installation::Mode::Install, view);
+    progress.reset();
+    printerQuestions::afterReport(printers, outcome);
 }

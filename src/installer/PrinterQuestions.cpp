@@ -1,0 +1,145 @@
+#include "installer/PrinterQuestions.h"
+
+#include "core/EventLoop.h"
+#include "core/MessageBox.h"
+#include "installer/debugRoutines.h"
+#include "printers/CupsScheduler.h"
+#include "printers/DeviceId.h"
+#include "printers/PrinterAdmin.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QTimer>
+
+namespace printerQuestions {
+namespace {
+
+// How long CUPS's backends may look for printers: USB answers at once, the network takes
+// a few seconds.
+constexpr int DeviceSeconds = 5;
+
+const QString UpdatePrinters = QStringLiteral("Update Printers");
+const QString NotNow = QStringLiteral("Not Now");
+
+void log(const QString& line)
+{
+    debugRoutines::outputDebugLine(line);
+}
+
+void moveQueues(const QList<printers::Move>& moves)
+{
+    QString text = QStringLiteral("These printers still use the earlier version of a driver "
+                                  "that was just replaced:\n");
+    for (const printers::Move& move : moves)
+        text += QStringLiteral("\n    \"%1\": %2").arg(move.queue.name, move.queue.makeAndModel);
+    text += QStringLiteral("\n\nUpdate them to the new version? Their settings stay as they are.");
+    if (framework::question(text, {UpdatePrinters, NotNow}) != 0) {
+        for (const printers::Move& move : moves)
+            log(printers::notMovedLine(move, QStringLiteral("not updated now")));
+        return;
+    }
+    const printers::Rights rights = printers::rights();
+    for (const printers::Move& move : moves) {
+        QString reason;
+        if (rights.road == printers::Road::Manual)
+            reason = QStringLiteral("%1; the command that does it as root: %2")
+                         .arg(rights.why, printers::lpadminCommand(move.queue.name, move.ppdName));
+        else
+            reason = printers::changeDriver(rights.road, move.queue, move.ppdName);
+        log(reason.isEmpty() ? printers::movedLine(move) : printers::notMovedLine(move, reason));
+    }
+}
+
+// CUPS's printers, shown as busy and cancellable while its backends look; the window
+// stays live. Nothing when cancelled.
+std::optional<printers::Listed<printers::Device>> askForDevices(printers::Road road)
+{
+    printers::DeviceSearch search(road, DeviceSeconds);
+    QProgressDialog busy(QStringLiteral("Looking for printers that have no queue yet…"),
+                         QStringLiteral("Cancel"), 0, 0, QApplication::activeWindow());
+    busy.setWindowTitle(QCoreApplication::applicationName());
+    busy.setMinimumDuration(0);
+    busy.setWindowModality(Qt::WindowModal);
+    busy.show();
+    // The search ends on another thread or the bus, which posts no event here: a tick
+    // wakes the wait to look.
+    QTimer tick;
+    tick.start(50);
+    while (!search.finished()) {
+        if (busy.wasCanceled() || framework::quitRequested())
+            return std::nullopt;
+        framework::yieldAndWait();
+    }
+    return search.result();
+}
+
+QString printerName(const printers::Device& device)
+{
+    if (!device.makeAndModel.isEmpty())
+        return device.makeAndModel;
+    const printers::MakeAndModel named = printers::deviceIdMakeAndModel(device.id);
+    return named.manufacturer + QLatin1Char(' ') + named.model;
+}
+
+void setUp(const printers::Offer& offer, printers::Road road)
+{
+    const QString printer = printerName(offer.device);
+    int chosen = 0;
+    if (offer.ppdNames.size() == 1) {
+        const QString text = QStringLiteral("Set up \"%1\" with the driver just installed?\n\n%2")
+                                 .arg(printer, offer.drivers.constFirst());
+        if (framework::question(text, {QStringLiteral("Set Up"), NotNow}) != 0)
+            return;
+    } else {
+        const QString text = QStringLiteral("Set up \"%1\" with the driver just installed? "
+                                            "These drivers are for it; choose one:")
+                                 .arg(printer);
+        chosen = framework::question(text, offer.drivers + QStringList{NotNow});
+        if (chosen < 0 || chosen >= offer.ppdNames.size())
+            return;
+    }
+    const QString reason = printers::addQueue(road, offer.queueName, offer.device.uri,
+                                              offer.ppdNames.at(chosen), printer);
+    if (reason.isEmpty())
+        log(QStringLiteral("The printer \"%1\" is set up as \"%2\" with \"%3\".")
+                .arg(printer, offer.queueName, offer.drivers.at(chosen)));
+    else
+        log(QStringLiteral("The printer \"%1\" was not set up: %2").arg(printer, reason));
+}
+
+} // namespace
+
+printers::Before beforeRun()
+{
+    return printers::lookBeforeRun();
+}
+
+void afterReport(const printers::Before& before, const std::optional<InstallationOutcome>& outcome)
+{
+    if (!outcome || !before.concernsCups || framework::quitRequested())
+        return;
+    if (outcome->added.isEmpty() && outcome->replaced.isEmpty())
+        return;
+    if (!before.queues.problem.isEmpty()) {
+        log(QStringLiteral("No printers were checked: %1.").arg(before.queues.problem));
+        return;
+    }
+    const QList<printers::Move> moves = printers::queuesToMove(before, *outcome);
+    if (!moves.isEmpty())
+        moveQueues(moves);
+
+    // Printers CUPS can reach need rights to be listed; with no road to them, nothing is
+    // offered (the queues above have said what the command is).
+    const printers::Rights rights = printers::rights();
+    if (rights.road == printers::Road::Manual)
+        return;
+    const std::optional<printers::Listed<printers::Device>> devices = askForDevices(rights.road);
+    if (!devices)
+        return;
+    const printers::Listed<printers::Queue> queues = printers::scheduler::queues();
+    for (const printers::Offer& offer :
+         printers::printersToOffer(devices->items, queues.items, *outcome))
+        setUp(offer, rights.road);
+}
+
+} // namespace printerQuestions
