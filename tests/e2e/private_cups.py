@@ -32,6 +32,10 @@ CONFIG_FOLDER = "/etc/cups"
 # Emptied for the private scheduler, in this order.
 SCRATCH_FOLDERS = ("/var/spool/cups", "/var/cache/cups", "/var/log/cups")
 MACHINE_RUN_FOLDER = "/run/cups"
+BACKEND_FOLDER = "/usr/lib/cups/backend"
+# Backends that look for printers on the network for seconds each time CUPS is asked which
+# printers it can reach; the tests' printers are their own.
+SEARCHING_BACKENDS = ("dnssd", "driverless", "driverless-fax", "mdns", "snmp")
 
 # Set in the environment of the copy re-run inside the namespace.
 NAMESPACE_MARK = "PPD_PRIVATE_CUPS_NAMESPACE"
@@ -143,8 +147,10 @@ class PrivateCups:
     whose CUPS clients talk to it), config (the private copy bound over /etc/cups, as seen
     from outside it) and log()."""
 
-    def __init__(self, start_timeout=30.0):
+    def __init__(self, start_timeout=30.0, backends=None):
         self.start_timeout = start_timeout
+        # Extra backends by name: the text of an executable that lists its devices.
+        self.backends = backends or {}
         self.mounts = []
         self.process = None
         self.root = None
@@ -209,10 +215,29 @@ class PrivateCups:
         for folder in SCRATCH_FOLDERS:
             self._mount("-t", "tmpfs", "-o", "mode=0755", "private-cups-scratch", folder)
         os.mkdir("/var/spool/cups/tmp", 0o1777)
+        self._mount_backends()
         if os.path.isdir(MACHINE_RUN_FOLDER):
             # Hides the machine's socket, so a client that misses our settings fails.
             self._mount("-t", "tmpfs", "-o", "mode=0755", "private-cups-run",
                         MACHINE_RUN_FOLDER)
+
+    def _mount_backends(self):
+        """The machine's backends but the searching ones, and the test's own, over the
+        backend folder: cupsd runs what it finds there, as root when only root may run it."""
+        if not os.path.isdir(BACKEND_FOLDER):
+            return
+        backends = os.path.join(self.root, "backend")
+        os.mkdir(backends, 0o755)
+        for name in sorted(os.listdir(BACKEND_FOLDER)):
+            # Copies: a link would lead back into the folder mounted over.
+            if name not in SEARCHING_BACKENDS:
+                shutil.copy2(os.path.join(BACKEND_FOLDER, name), os.path.join(backends, name))
+        for name, text in self.backends.items():
+            path = os.path.join(backends, name)
+            with open(path, "w") as f:
+                f.write(text)
+            os.chmod(path, 0o755)
+        self._mount("--bind", backends, BACKEND_FOLDER)
 
     def _write(self, name, text):
         path = os.path.join(self.config, name)

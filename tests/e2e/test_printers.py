@@ -1,0 +1,318 @@
+"""Printers on the drivers just installed, against the real scheduler: the queues on a
+replaced PPD move to the new version with their settings kept, from the command line and
+from the window's question, and a printer CUPS can reach is set up with the driver that
+names it. The requests go as root straight to CUPS's socket.
+
+Needs root, cupsd and a mount namespace: it re-runs itself in one, with a private cupsd
+(private_cups.py) whose backend folder holds a test backend, and skips with the reason
+where it cannot.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import private_cups  # noqa: E402
+from harness import Desktop, Installer, log_of, wait_for  # noqa: E402
+
+ARGS = None
+DESKTOP = None
+CUPS = None
+SKIPPED = 77
+DISPLAYS = range(70, 80)
+
+LASER = "Example Laser 2100.ppd"
+COLORJET = "Example ColorJet 500.ppd"
+# A USB-like printer whose device ID names the laser sample, and one no sample is for.
+LASER_URI = "testusb://Example/Laser2100?serial=1"
+OTHER_URI = "testusb://Other/Thing9?serial=2"
+BACKEND = """#!/bin/sh
+if [ $# -eq 0 ]; then
+  echo 'direct %s "Example Printworks Example Laser 2100" "Example Laser 2100 (USB)" "MFG:Example Printworks;MDL:Example Laser 2100;CMD:POSTSCRIPT;" ""'
+  echo 'direct %s "Other Maker Thing 9" "Thing 9 (USB)" "MANUFACTURER:Other Maker;MODEL:Thing 9;" ""'
+  exit 0
+fi
+cat >/dev/null
+""" % (LASER_URI, OTHER_URI)
+
+
+def keyword(path, name):
+    with open(path, encoding="latin-1") as f:
+        found = re.search(r'^\*%s:\s*"?([^"\n]*)"?' % re.escape(name), f.read(), re.MULTILINE)
+    return found.group(1).strip() if found else None
+
+
+def queue_ppd(queue):
+    return os.path.join(CUPS.config, "ppd", queue + ".ppd")
+
+
+def describe(queue):
+    """A queue's driver and default page size, for the record."""
+    path = queue_ppd(queue)
+    return "%s: *NickName %r, *DefaultPageSize %s" % (
+        queue, keyword(path, "NickName"), keyword(path, "DefaultPageSize"))
+
+
+class PrintersTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="ppd-printers-")
+        self.binary = os.path.join(self.folder, "ppd-installer")
+        self.cli = os.path.join(self.folder, "ppd-installer-cli")
+        shutil.copy2(ARGS.binary, self.binary)
+        shutil.copy2(ARGS.cli, self.cli)
+        os.symlink(os.path.realpath(os.path.join(os.path.dirname(ARGS.binary), "plugins")),
+                   os.path.join(self.folder, "plugins"))
+        self.ppds = os.path.join(self.folder, "PPDs")
+        os.mkdir(self.ppds)
+        for name in os.listdir(ARGS.samples):
+            shutil.copy2(os.path.join(ARGS.samples, name), self.ppds)
+            os.chmod(os.path.join(self.ppds, name), 0o644)
+        for line in CUPS.run("lpstat", "-p").stdout.splitlines():
+            if line.startswith("printer "):
+                CUPS.run("lpadmin", "-x", line.split()[1], check=True)
+        for name in os.listdir(private_cups.MODEL_FOLDER):
+            os.remove(os.path.join(private_cups.MODEL_FOLDER, name))
+        self.installer = None
+
+    def tearDown(self):
+        if self.installer:
+            self.installer.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def run_cli(self, *args, env=None):
+        result = subprocess.run([self.cli, *args], capture_output=True, text=True, timeout=120,
+                                env=env or CUPS.env)
+        return result
+
+    def json_of(self, *args, env=None):
+        result = self.run_cli(*args, "--json", env=env)
+        try:
+            return result.returncode, json.loads(result.stdout)
+        except ValueError:
+            raise AssertionError("not JSON (%d): %r %r" % (result.returncode, result.stdout,
+                                                           result.stderr))
+
+    def make_queues(self):
+        """The samples installed; Office on the laser sample set to A4, Studio on the
+        colour one, Raw on no PPD at all."""
+        status, _ = self.json_of("--install")
+        self.assertEqual(status, 0)
+        CUPS.run("lpadmin", "-p", "Office", "-E", "-v", "ipp://localhost/ipp/print", "-m", LASER,
+                 "-o", "PageSize=A4", check=True)
+        CUPS.run("lpadmin", "-p", "Studio", "-E", "-v", "ipp://localhost/ipp/print2", "-m",
+                 COLORJET, check=True)
+        CUPS.run("lpadmin", "-p", "Raw", "-E", "-v", "ipp://localhost/ipp/print3", check=True)
+        self.assertEqual(keyword(queue_ppd("Office"), "NickName"), "Example Laser 2100, 1.0")
+
+    def replace_laser(self):
+        """A fixed version of the laser sample on the medium: a new *NickName, and Letter
+        where the earlier one had A4 by default."""
+        path = os.path.join(self.ppds, LASER)
+        with open(path, encoding="latin-1") as f:
+            text = f.read()
+        text = text.replace('"Example Laser 2100, 1.0"', '"Example Laser 2100, 2.0"')
+        text = text.replace("*DefaultPageSize: A4", "*DefaultPageSize: Letter")
+        with open(path, "w", encoding="latin-1") as f:
+            f.write(text)
+
+    def contents(self, *queues):
+        result = {}
+        for queue in queues:
+            path = queue_ppd(queue)
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    result[queue] = f.read()
+        return result
+
+    # The command line.
+
+    def test_the_command_line_lists_then_moves_exactly_the_queues_on_the_replaced_driver(self):
+        self.make_queues()
+        self.replace_laser()
+        before = self.contents("Office", "Studio", "Raw")
+        print("before: " + describe("Office"), file=sys.stderr)
+
+        status, plain = self.json_of("--check")
+        self.assertEqual((status, "printers" in plain), (2, False), plain)
+        status, listed = self.json_of("--check", "--update-printers")
+        print("--check --update-printers --json: %s (exit %d)" % (json.dumps(listed), status),
+              file=sys.stderr)
+        self.assertEqual(status, 2)
+        self.assertEqual(listed["printers"], [{"name": "Office", "driver": "Example Laser 2100, 2.0",
+                                               "result": "would update"}])
+        self.assertEqual(self.contents("Office", "Studio", "Raw"), before, "a check changed a queue")
+        text = self.run_cli("--check", "--update-printers")
+        self.assertEqual(text.returncode, 2)
+        self.assertIn('The printer "Office" would move to the new version of '
+                      '"Example Laser 2100, 2.0".', text.stdout.splitlines())
+
+        status, done = self.json_of("--install", "--update-printers")
+        self.assertEqual(status, 0, done)
+        self.assertEqual(done["replaced"], [LASER])
+        self.assertEqual(done["printers"], [{"name": "Office", "driver": "Example Laser 2100, 2.0",
+                                             "result": "updated"}])
+        print("after: " + describe("Office"), file=sys.stderr)
+        self.assertEqual(keyword(queue_ppd("Office"), "NickName"), "Example Laser 2100, 2.0")
+        # The queue's chosen A4 stays, though the new version's default is Letter.
+        self.assertEqual(keyword(queue_ppd("Office"), "DefaultPageSize"), "A4")
+        after = self.contents("Studio", "Raw")
+        self.assertEqual(after, {k: v for k, v in before.items() if k != "Office"})
+        self.assertIn("Example Laser 2100, 2.0",
+                      CUPS.run("lpstat", "-l", "-p", "Office", check=True).stdout +
+                      CUPS.run("lpoptions", "-p", "Office", check=True).stdout)
+
+        # Nothing replaced now: nothing to move, no work.
+        status, again = self.json_of("--check", "--update-printers")
+        self.assertEqual((status, again["printers"]), (0, []))
+
+    def test_with_cups_not_answering_the_install_stands_and_one_line_says_why(self):
+        self.make_queues()
+        self.replace_laser()
+        away = dict(CUPS.env, CUPS_SERVER=os.path.join(CUPS.state, "nobody-listens.sock"))
+        result = self.run_cli("--install", "--update-printers", env=away)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        last = result.stdout.rstrip("\n").split("\n")[-1]
+        self.assertTrue(last.startswith("No printers were checked: CUPS is not running"), last)
+        self.assertEqual(keyword(queue_ppd("Office"), "NickName"), "Example Laser 2100, 1.0")
+
+        self.replace_laser_again()
+        status, out = self.json_of("--install", "--update-printers", env=away)
+        self.assertEqual((status, out["replaced"], out["printers"]), (0, [LASER], []))
+        self.assertIn("CUPS is not running", out["printers_not_checked"])
+
+    def replace_laser_again(self):
+        path = os.path.join(self.ppds, LASER)
+        with open(path, "a", encoding="latin-1") as f:
+            f.write("*% one more fix\n")
+
+    # The window.
+
+    def start_window(self):
+        self.installer = Installer(DESKTOP, self.binary, folder=self.folder)
+        self.installer.start(env={"CUPS_SERVER": CUPS.socket})
+        wait_for(lambda: "view the OSX PPD directory." in log_of(self.installer),
+                 what="the introduction")
+        self.installer.click(self.installer.find_accessible("push button", "Install PPDs")[0])
+
+    def question(self, needle, timeout=30):
+        return wait_for(lambda: [t for t in self.installer.message_box_texts() if needle in t],
+                        timeout=timeout, what="a question with %r" % needle)[0]
+
+    def press(self, button):
+        self.installer.click(self.installer.find_accessible("push button", button)[0])
+
+    def test_the_window_asks_once_and_update_printers_moves_the_queue(self):
+        self.make_queues()
+        self.replace_laser()
+        before = self.contents("Studio", "Raw")
+        self.start_window()
+        text = self.question("still use the earlier version")
+        print("the window asks: %r" % text, file=sys.stderr)
+        self.assertIn('"Office": Example Laser 2100, 1.0', text)
+        self.assertNotIn("Studio", text)
+        self.assertIn("Their settings stay", text)
+        if ARGS.screenshots:
+            shot = os.path.join(ARGS.screenshots, "printers-question.png")
+            subprocess.run(["import", "-window", "root", shot], env=DESKTOP.env, timeout=30)
+            print("screenshot: " + shot, file=sys.stderr)
+        self.press("Update Printers")
+        wait_for(lambda: 'The printer "Office" now uses the new version of '
+                 '"Example Laser 2100, 2.0".' in log_of(self.installer), timeout=30,
+                 what="the line for Office")
+        self.assertEqual(keyword(queue_ppd("Office"), "NickName"), "Example Laser 2100, 2.0")
+        self.assertEqual(keyword(queue_ppd("Office"), "DefaultPageSize"), "A4")
+        self.assertEqual(self.contents("Studio", "Raw"), before)
+        # Then the laser printer on USB, which has no queue, is offered; not now.
+        self.question("Set up")
+        self.press("Not Now")
+
+    def test_not_now_leaves_every_queue_as_it_was(self):
+        self.make_queues()
+        self.replace_laser()
+        before = self.contents("Office", "Studio", "Raw")
+        self.start_window()
+        self.question("still use the earlier version")
+        self.press("Not Now")
+        wait_for(lambda: 'The printer "Office" still uses the earlier version of '
+                 '"Example Laser 2100, 1.0": not updated now' in log_of(self.installer),
+                 what="the line for Office")
+        self.assertEqual(self.contents("Office", "Studio", "Raw"), before)
+
+    def test_a_printer_cups_can_reach_is_set_up_with_the_driver_that_names_it(self):
+        self.start_window()
+        text = self.question("Set up", timeout=60)
+        print("the window offers: %r" % text, file=sys.stderr)
+        self.assertIn('"Example Printworks Example Laser 2100"', text)
+        self.assertIn("Example Laser 2100, 1.0", text)
+        self.press("Set Up")
+        line = 'is set up as "Example-Laser-2100" with "Example Laser 2100, 1.0".'
+        wait_for(lambda: line in log_of(self.installer), timeout=30, what="the set-up line")
+        state = CUPS.run("lpstat", "-p", "Example-Laser-2100", "-v", "Example-Laser-2100",
+                         check=True).stdout
+        self.assertIn("device for Example-Laser-2100: " + LASER_URI, state)
+        self.assertIn("enabled", state)
+        self.assertEqual(keyword(queue_ppd("Example-Laser-2100"), "NickName"),
+                         "Example Laser 2100, 1.0")
+        accepting = CUPS.run("lpstat", "-a", "Example-Laser-2100", check=True).stdout
+        self.assertIn("accepting requests", accepting)
+        # The device no sample names is never offered.
+        time.sleep(1)
+        self.assertFalse(self.installer.message_box_texts())
+        self.assertNotIn("Thing 9", log_of(self.installer))
+
+    @unittest.skip("cups-pk-helper's road needs a private system bus with polkitd and a rule "
+                   "for a test user in the namespace; not built yet")
+    def test_a_normal_user_goes_through_cups_pk_helper(self):
+        pass
+
+
+def main():
+    global ARGS, DESKTOP, CUPS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--samples", required=True)
+    parser.add_argument("--screenshots")
+    ARGS, rest = parser.parse_known_args()
+
+    reason = private_cups.reexec_in_namespace()
+    if reason:
+        print("SKIPPED: " + reason)
+        return SKIPPED
+    try:
+        cups = private_cups.PrivateCups(backends={"testusb": BACKEND})
+        cups.__enter__()
+    except private_cups.CannotMount as error:
+        print("SKIPPED: cannot mount the private folders here: %s" % error)
+        return SKIPPED
+    CUPS = cups
+    try:
+        for display in DISPLAYS:
+            if os.path.exists("/tmp/.X%d-lock" % display):
+                continue
+            try:
+                with Desktop(display) as desktop:
+                    DESKTOP = desktop
+                    program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+                break
+            except RuntimeError as error:
+                if "Xvfb did not start" not in str(error):
+                    raise
+        else:
+            print("SKIPPED: no free display among %d-%d" % (DISPLAYS[0], DISPLAYS[-1]))
+            return SKIPPED
+    finally:
+        cups.__exit__(None, None, None)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
