@@ -1,0 +1,125 @@
+"""The playbook's ppd_update_printers against a private cupsd: with it, a queue on a replaced
+PPD moves to the new version and the host is changed; without it (the default) the queue
+keeps its copy.
+
+Runs in a mount namespace of its own with the private cupsd of the e2e tests; skips with
+the reason where that cannot be made.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import private_cups  # noqa: E402
+
+ARGS = None
+CUPS = None
+SKIPPED = 77
+LASER = "Example Laser 2100.ppd"
+
+
+class PlaybookPrintersTest(unittest.TestCase):
+    def setUp(self):
+        self.medium = tempfile.mkdtemp(prefix="ppd-medium-")
+        os.chmod(self.medium, 0o755)
+        shutil.copy2(ARGS.cli, os.path.join(self.medium, "ppd-installer-cli"))
+        shutil.copy2(ARGS.helper, os.path.join(self.medium, "ppd-installer-helper"))
+        shutil.copytree(ARGS.samples, os.path.join(self.medium, "PPDs"))
+
+    def tearDown(self):
+        shutil.rmtree(self.medium, ignore_errors=True)
+
+    def set_version(self, version):
+        path = os.path.join(self.medium, "PPDs", LASER)
+        with open(path, encoding="latin-1") as f:
+            text = f.read()
+        for earlier in ("1.0", "2.0", "3.0"):
+            text = text.replace('"Example Laser 2100, %s"' % earlier,
+                                '"Example Laser 2100, %s"' % version)
+        with open(path, "w", encoding="latin-1") as f:
+            f.write(text)
+
+    def queue_copy(self):
+        with open(os.path.join(CUPS.config, "ppd", "Office.ppd"), "rb") as f:
+            return f.read()
+
+    def play(self, *extra):
+        result = subprocess.run(
+            ["ansible-playbook", "-i", "localhost,", "-c", "local", ARGS.playbook,
+             "-e", "ppd_medium=" + self.medium, "-e", "ansible_become_method=su", *extra],
+            capture_output=True, text=True, timeout=600,
+            env=dict(CUPS.env, ANSIBLE_STDOUT_CALLBACK="json", ANSIBLE_NOCOLOR="1"))
+        try:
+            output = json.loads(result.stdout)
+        except ValueError:
+            self.fail("no JSON from ansible-playbook:\n%s\n%s" % (result.stdout, result.stderr))
+        report = None
+        for play in output["plays"]:
+            for task in play["tasks"]:
+                host = task["hosts"].get("localhost", {})
+                if task["task"]["name"] == "Run the installer" and "stdout" in host:
+                    report = json.loads(host["stdout"])
+        return output["stats"]["localhost"], report
+
+    def test_a_moved_queue_changes_the_host_and_the_default_moves_none(self):
+        stats, report = self.play("-e", "ppd_update_printers=true")
+        self.assertEqual((stats["changed"], stats["failures"], report["printers"]), (1, 0, []))
+        CUPS.run("lpadmin", "-p", "Office", "-E", "-v", "ipp://localhost/ipp/print", "-m", LASER,
+                 check=True)
+
+        self.set_version("2.0")
+        stats, report = self.play("-e", "ppd_update_printers=true")
+        self.assertEqual((stats["changed"], stats["failures"]), (1, 0), stats)
+        self.assertEqual(report["printers"], [{"name": "Office", "driver": "Example Laser 2100, 2.0",
+                                               "result": "updated"}])
+        self.assertIn(b'*NickName: "Example Laser 2100, 2.0"', self.queue_copy())
+
+        stats, report = self.play("-e", "ppd_update_printers=true")
+        self.assertEqual((stats["changed"], report["printers"]), (0, []))
+
+        before = self.queue_copy()
+        self.set_version("3.0")
+        stats, report = self.play()
+        self.assertEqual((stats["changed"], report["replaced"], "printers" in report),
+                         (1, [LASER], False))
+        self.assertEqual(self.queue_copy(), before)
+
+
+def main():
+    global ARGS, CUPS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--helper", required=True)
+    parser.add_argument("--playbook", required=True)
+    parser.add_argument("--samples", required=True)
+    ARGS, rest = parser.parse_known_args()
+    if not shutil.which("ansible-playbook"):
+        print("skipped: ansible-playbook is not installed (scripts/install-deps.sh installs "
+              "ansible-core)")
+        return SKIPPED
+    reason = private_cups.reexec_in_namespace()
+    if reason:
+        print("skipped: " + reason)
+        return SKIPPED
+    try:
+        CUPS = private_cups.PrivateCups()
+        CUPS.__enter__()
+    except private_cups.CannotMount as error:
+        print("skipped: %s" % error)
+        return SKIPPED
+    try:
+        program = unittest.main(argv=[sys.argv[0]] + rest, exit=False)
+    finally:
+        CUPS.__exit__(None, None, None)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
