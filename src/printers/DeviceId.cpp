@@ -55,9 +55,9 @@ QString queueNameFor(const QString& model, const QStringList& taken)
 {
     QString name;
     for (const QChar c : model) {
-        const bool allowed = (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('-') ||
-                             c == QLatin1Char('_');
-        if (allowed)
+        const bool kept = (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('_');
+        // Every other character, a '-' among them, joins one run of dashes.
+        if (kept)
             name += c;
         else if (!name.isEmpty() && !name.endsWith(QLatin1Char('-')))
             name += QLatin1Char('-');

@@ -29,9 +29,9 @@ struct PpdPrinter
 // ignoring case and spaces at either end.
 bool servesDevice(const PpdPrinter& ppd, const QString& deviceId);
 
-// A queue name as CUPS's tools make one from a model: letters, digits, '-' and '_', other
-// characters turned into one '-', and a number added when the name is taken (CUPS's names
-// ignore case).
+// A queue name as CUPS's tools make one from a model: letters, digits, '-' and '_', each run
+// of other characters and dashes turned into one '-', and a number added when the name is taken
+// (CUPS's names ignore case).
 QString queueNameFor(const QString& model, const QStringList& taken);
 
 } // namespace printers
