@@ -9,7 +9,7 @@ packages=(
   xvfb xauth xdotool xclip x11-utils imagemagick fonts-dejavu-core
   python3 python3-pyatspi at-spi2-core dbus-x11
   rsync desktop-file-utils
-  cups cups-client libcups2-dev zlib1g-dev
+  cups cups-client cups-pk-helper libcups2-dev zlib1g-dev
   libglib2.0-bin thunar
   ansible-core
 )
