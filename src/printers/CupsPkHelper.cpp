@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QMap>
 
@@ -29,8 +30,11 @@ QDBusPendingCall send(const QString& method, const QVariantList& arguments,
 // The error text a method returns: empty when it succeeded.
 QString errorOf(const QString& method, const QVariantList& arguments)
 {
-    QDBusPendingCall call = send(method, arguments);
-    while (!call.isFinished())
+    const QDBusPendingCall call = send(method, arguments);
+    // The watcher posts an event when the answer comes, which wakes the wait; the call
+    // alone would be answered on the bus's own thread, unseen by a waiting event loop.
+    const QDBusPendingCallWatcher watcher(call);
+    while (!watcher.isFinished())
         framework::yieldAndWait();
     const QDBusPendingReply<QString> reply(call);
     if (reply.isError())

@@ -21,6 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import private_cups  # noqa: E402
+import private_system_bus  # noqa: E402
 from harness import Desktop, Installer, log_of, wait_for  # noqa: E402
 
 ARGS = None
@@ -28,6 +29,7 @@ DESKTOP = None
 CUPS = None
 SKIPPED = 77
 DISPLAYS = range(70, 80)
+PK_HELPER_SERVICE = "/usr/share/dbus-1/system-services/org.opensuse.CupsPkHelper.Mechanism.service"
 
 LASER = "Example Laser 2100.ppd"
 COLORJET = "Example ColorJet 500.ppd"
@@ -61,7 +63,9 @@ def describe(queue):
         queue, keyword(path, "NickName"), keyword(path, "DefaultPageSize"))
 
 
-class PrintersTest(unittest.TestCase):
+class CupsCase(unittest.TestCase):
+    """Each case starts with the samples on a medium of its own, no queue and no PPD."""
+
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="ppd-printers-")
         self.binary = os.path.join(self.folder, "ppd-installer")
@@ -131,6 +135,11 @@ class PrintersTest(unittest.TestCase):
                 with open(path, "rb") as f:
                     result[queue] = f.read()
         return result
+
+
+
+class PrintersTest(CupsCase):
+    """As root: the requests go straight to CUPS's socket."""
 
     # The command line.
 
@@ -268,10 +277,83 @@ class PrintersTest(unittest.TestCase):
         self.assertFalse(self.installer.message_box_texts())
         self.assertNotIn("Thing 9", log_of(self.installer))
 
-    @unittest.skip("cups-pk-helper's road needs a private system bus with polkitd and a rule "
-                   "for a test user in the namespace; not built yet")
-    def test_a_normal_user_goes_through_cups_pk_helper(self):
-        pass
+
+ALLOW_NOBODY = """polkit.addRule(function(action, subject) {
+    if (action.id.indexOf("org.opensuse.cupspkhelper.mechanism.") == 0 && subject.user == "nobody")
+        return polkit.Result.YES;
+});
+"""
+DENY_ALL = """polkit.addRule(function(action, subject) {
+    if (action.id.indexOf("org.opensuse.cupspkhelper.mechanism.") == 0)
+        return polkit.Result.NO;
+});
+"""
+
+
+class PkHelperRoadTest(CupsCase):
+    """A normal user's road: the same requests through the real cups-pk-helper, started on
+    demand by a private system bus, with Debian's polkitd answering by a rule."""
+
+    def setUp(self):
+        reason = private_system_bus.cannot_run()
+        if not reason and not os.path.exists(PK_HELPER_SERVICE):
+            reason = "cups-pk-helper is not installed (scripts/install-deps.sh installs it)"
+        if reason:
+            self.skipTest(reason)
+        super().setUp()
+        # Where the user who runs it can read and run it.
+        self.road = os.path.join(self.folder, "printer_road")
+        shutil.copy2(ARGS.road, self.road)
+        os.chmod(self.folder, 0o755)
+
+    def as_nobody(self, bus, *args):
+        env = dict(bus.env, CUPS_SERVER=CUPS.socket, HOME="/nonexistent")
+        result = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                 self.road, *args], env=env, capture_output=True, text=True,
+                                timeout=120)
+        return result.stdout.strip()
+
+    def test_a_normal_user_moves_a_queue_lists_devices_and_adds_a_queue(self):
+        self.make_queues()
+        self.replace_laser()
+        self.assertEqual(self.json_of("--install")[0], 0)
+        with private_system_bus.PrivateSystemBus(ALLOW_NOBODY) as bus:
+            self.assertEqual(self.as_nobody(bus, "rights"), "cups-pk-helper")
+            self.assertEqual(self.as_nobody(bus, "move", "Office", LASER), "ok")
+            devices = self.as_nobody(bus, "devices").splitlines()
+            self.assertIn(LASER_URI + " MFG:Example Printworks;MDL:Example Laser 2100;"
+                          "CMD:POSTSCRIPT;", devices)
+            self.assertEqual(self.as_nobody(bus, "add", "Desk", LASER_URI, LASER), "ok")
+            # A queue gone since it was listed fails, and is not made anew.
+            CUPS.run("lpadmin", "-x", "Studio", check=True)
+            self.assertEqual(self.as_nobody(bus, "move", "Studio", COLORJET),
+                             "the printer no longer exists")
+        self.assertNotEqual(CUPS.run("lpstat", "-p", "Studio").returncode, 0)
+        self.assertEqual(keyword(queue_ppd("Office"), "NickName"), "Example Laser 2100, 2.0")
+        self.assertEqual(keyword(queue_ppd("Office"), "DefaultPageSize"), "A4")
+        state = CUPS.run("lpstat", "-p", "Desk", "-v", "Desk", "-a", "Desk", check=True).stdout
+        self.assertIn("device for Desk: " + LASER_URI, state)
+        self.assertIn("enabled", state)
+        self.assertIn("accepting requests", state)
+
+    def test_a_refused_authorization_changes_nothing(self):
+        self.make_queues()
+        self.replace_laser()
+        self.assertEqual(self.json_of("--install")[0], 0)
+        before = self.contents("Office")
+        with private_system_bus.PrivateSystemBus(DENY_ALL) as bus:
+            said = self.as_nobody(bus, "move", "Office", LASER)
+        self.assertNotEqual(said, "ok")
+        self.assertTrue(said, "no reason given")
+        print("refused: %r" % said, file=sys.stderr)
+        self.assertEqual(self.contents("Office"), before)
+
+    def test_without_the_service_the_road_is_the_command(self):
+        env = dict(CUPS.env, DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/bus")
+        result = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                 self.road, "rights"], env=env, capture_output=True, text=True,
+                                timeout=60)
+        self.assertTrue(result.stdout.startswith("manual there is no system bus"), result.stdout)
 
 
 def main():
@@ -281,6 +363,7 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--samples", required=True)
     parser.add_argument("--screenshots")
+    parser.add_argument("--road", help="tests/printers' printer_road")
     ARGS, rest = parser.parse_known_args()
 
     reason = private_cups.reexec_in_namespace()
