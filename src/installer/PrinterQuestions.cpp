@@ -3,6 +3,7 @@
 #include "core/EventLoop.h"
 #include "core/MessageBox.h"
 #include "installer/debugRoutines.h"
+#include "printers/CupsPkHelper.h"
 #include "printers/CupsScheduler.h"
 #include "printers/DeviceId.h"
 #include "printers/PrinterAdmin.h"
@@ -111,6 +112,8 @@ void setUp(const printers::Offer& offer, printers::Road road)
 
 printers::Before beforeRun()
 {
+    // A person at a desktop changes printers through the desktop's own service.
+    printers::setUserRoad(printers::pkhelper::road());
     return printers::lookBeforeRun();
 }
 

@@ -18,13 +18,12 @@ const QString Path = QStringLiteral("/");
 // Long enough for a person to answer polkit's prompt.
 constexpr int CallMilliseconds = 10 * 60 * 1000;
 
-QDBusPendingCall send(const QString& method, const QVariantList& arguments,
-                      int milliseconds = CallMilliseconds)
+QDBusPendingCall send(const QString& method, const QVariantList& arguments)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, method);
     call.setArguments(arguments);
     call.setInteractiveAuthorizationAllowed(true);
-    return QDBusConnection::systemBus().asyncCall(call, milliseconds);
+    return QDBusConnection::systemBus().asyncCall(call, CallMilliseconds);
 }
 
 // The error text a method returns: empty when it succeeded.
@@ -41,8 +40,6 @@ QString errorOf(const QString& method, const QVariantList& arguments)
         return reply.error().message();
     return reply.value();
 }
-
-} // namespace
 
 bool available(QString* why)
 {
@@ -82,32 +79,25 @@ QString addQueue(const QString& queue, const QString& deviceUri, const QString& 
     return error;
 }
 
-struct DeviceCall::State
+// CUPS-Get-Devices through the service: a call that may be dropped while it waits.
+class DeviceCall : public PendingDevices
 {
-    QDBusPendingCall call;
+public:
+    explicit DeviceCall(int seconds)
+        : m_call(send(QStringLiteral("DevicesGet"), {seconds, 0, QStringList(), QStringList()}))
+    {
+    }
+    bool finished() const override { return m_call.isFinished(); }
+    Listed<Device> result() const override;
+
+private:
+    QDBusPendingCall m_call;
 };
-
-DeviceCall::DeviceCall(int seconds)
-    : m_state(new State{send(QStringLiteral("DevicesGet"),
-                             {seconds, 0, QStringList(), QStringList()}, CallMilliseconds)})
-{
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-}
-
-DeviceCall::~DeviceCall()
-{
-    delete m_state;
-}
-
-bool DeviceCall::finished() const
-{
-    return m_state->call.isFinished();
-}
 
 Listed<Device> DeviceCall::result() const
 {
     Listed<Device> listed;
-    const QDBusPendingReply<QString, QMap<QString, QString>> reply(m_state->call);
+    const QDBusPendingReply<QString, QMap<QString, QString>> reply(m_call);
     if (reply.isError()) {
         listed.problem = reply.error().message();
         return listed;
@@ -137,6 +127,15 @@ Listed<Device> DeviceCall::result() const
         if (!device.uri.isEmpty())
             listed.items.append(device);
     return listed;
+}
+
+} // namespace
+
+UserRoad road()
+{
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    return {available, changeDriver, addQueue,
+            [](int seconds) { return std::unique_ptr<PendingDevices>(new DeviceCall(seconds)); }};
 }
 
 } // namespace printers::pkhelper

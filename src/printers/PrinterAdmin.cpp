@@ -1,24 +1,33 @@
 #include "printers/PrinterAdmin.h"
 
-#include "printers/CupsPkHelper.h"
 #include "printers/CupsScheduler.h"
 
 #include <QRegularExpression>
 
 #include <atomic>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <unistd.h>
 
 namespace printers {
 
+namespace {
+UserRoad s_userRoad;
+} // namespace
+
+void setUserRoad(UserRoad road)
+{
+    s_userRoad = std::move(road);
+}
+
 Rights rights()
 {
     if (geteuid() == 0)
         return {Road::Root, QString()};
+    if (!s_userRoad.available)
+        return {Road::Manual, QStringLiteral("only root changes printers from here")};
     QString why;
-    if (pkhelper::available(&why))
+    if (s_userRoad.available(&why))
         return {Road::PkHelper, QString()};
     return {Road::Manual, why};
 }
@@ -34,7 +43,7 @@ QString changeDriver(Road road, const Queue& queue, const QString& ppdName)
     case Road::Root:
         return scheduler::changeDriver(queue.name, ppdName);
     case Road::PkHelper:
-        return pkhelper::changeDriver(queue, ppdName);
+        return s_userRoad.changeDriver(queue, ppdName);
     case Road::Manual:
         break;
     }
@@ -48,7 +57,7 @@ QString addQueue(Road road, const QString& queue, const QString& deviceUri, cons
     case Road::Root:
         return scheduler::addQueue(queue, deviceUri, ppdName, info);
     case Road::PkHelper:
-        return pkhelper::addQueue(queue, deviceUri, ppdName, info);
+        return s_userRoad.addQueue(queue, deviceUri, ppdName, info);
     case Road::Manual:
         break;
     }
@@ -70,7 +79,7 @@ QString lpadminCommand(const QString& queue, const QString& ppdName)
 
 struct DeviceSearch::State
 {
-    std::optional<pkhelper::DeviceCall> call;
+    std::unique_ptr<PendingDevices> call;
     std::atomic<bool> done{false};
     std::mutex lock;
     Listed<Device> found;
@@ -79,7 +88,7 @@ struct DeviceSearch::State
 DeviceSearch::DeviceSearch(Road road, int seconds) : m_state(std::make_shared<State>())
 {
     if (road == Road::PkHelper) {
-        m_state->call.emplace(seconds);
+        m_state->call = s_userRoad.devices(seconds);
         return;
     }
     if (road == Road::Manual) {

@@ -2,6 +2,7 @@
 
 #include "printers/Printers.h"
 
+#include <functional>
 #include <memory>
 
 // Who asks CUPS for a change, and how: root straight on CUPS's socket, anybody else through
@@ -21,6 +22,29 @@ struct Rights
 };
 
 Rights rights();
+
+// Devices asked for away from the caller's thread.
+class PendingDevices
+{
+public:
+    virtual ~PendingDevices() = default;
+    virtual bool finished() const = 0;
+    virtual Listed<Device> result() const = 0;
+};
+
+// How a normal user's requests go. A program with a desktop registers cups-pk-helper's
+// (printers/CupsPkHelper.h); without one, a normal user is given the command instead, and
+// the program needs no D-Bus (the command line stays on Qt Core).
+struct UserRoad
+{
+    std::function<bool(QString* why)> available;
+    std::function<QString(const Queue&, const QString& ppdName)> changeDriver;
+    std::function<QString(const QString& queue, const QString& deviceUri, const QString& ppdName,
+                          const QString& info)>
+        addQueue;
+    std::function<std::unique_ptr<PendingDevices>(int seconds)> devices;
+};
+void setUserRoad(UserRoad road);
 
 // Moves the queue to the named PPD. Empty on success, else why not: a queue gone since it
 // was listed is a failure of its own, never made anew.

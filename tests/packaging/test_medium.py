@@ -131,10 +131,14 @@ def elf_files(root):
     return sorted(found)
 
 
-def report_after(app, before, expected):
-    """The log's lines after before, once they are the expected report or time is up."""
+def report_after(app, before, expected, may_follow=None):
+    """The log's lines after before, once they are the expected report or time is up. A
+    last line that starts with may_follow, when given, is left off."""
     def lines():
-        return log_of(app)[len(before):].rstrip("\n").split("\n")
+        found = log_of(app)[len(before):].rstrip("\n").split("\n")
+        if may_follow and len(found) == len(expected) + 1 and found[-1].startswith(may_follow):
+            found.pop()
+        return found
     try:
         wait_for(lambda: lines() == expected, timeout=60, what="the report")
     except AssertionError:

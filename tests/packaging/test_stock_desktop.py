@@ -263,7 +263,8 @@ class StockDesktopTest(unittest.TestCase):
         self.assertEqual(log.split("\n"), intro(names) + [""])
         app.click(app.find_accessible("push button", "Install PPDs")[0])
         expected = [ADDED] + ["    " + n for n in names] + [NONE_REPLACED]
-        self.assertEqual(report_after(app, log, expected), expected)
+        # A desktop with no cupsd running has one more line: no printers were checked.
+        self.assertEqual(report_after(app, log, expected, "No printers were checked: "), expected)
         model = there + MODEL_FOLDER
         self.assertEqual(sorted(os.listdir(model), key=os.fsencode), names)
         for name in names:

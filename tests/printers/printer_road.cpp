@@ -6,6 +6,7 @@
 //   printer_road add QUEUE URI PPD  makes a queue on the device
 //   printer_road devices            one line per device: URI, then the device ID
 
+#include "printers/CupsPkHelper.h"
 #include "printers/CupsScheduler.h"
 #include "printers/PrinterAdmin.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
+    printers::setUserRoad(printers::pkhelper::road());
     const printers::Rights rights = printers::rights();
     const QString command = args.value(0);
     if (command == QLatin1String("rights")) {
