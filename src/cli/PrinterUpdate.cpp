@@ -43,12 +43,7 @@ PrinterResults updatePrinters(const printers::Before& before,
             list.append(entry(move, QStringLiteral("would update"), QString()));
             continue;
         }
-        QString reason;
-        if (rights.road == printers::Road::Manual)
-            reason = QStringLiteral("%1; as root: %2")
-                         .arg(rights.why, printers::lpadminCommand(move.queue.name, move.ppdName));
-        else
-            reason = printers::changeDriver(rights.road, move.queue, move.ppdName);
+        const QString reason = printers::moveQueue(rights, move);
         if (reason.isEmpty()) {
             line(printers::movedLine(move));
             list.append(entry(move, QStringLiteral("updated"), QString()));

@@ -41,12 +41,7 @@ void moveQueues(const QList<printers::Move>& moves)
     }
     const printers::Rights rights = printers::rights();
     for (const printers::Move& move : moves) {
-        QString reason;
-        if (rights.road == printers::Road::Manual)
-            reason = QStringLiteral("%1; the command that does it as root: %2")
-                         .arg(rights.why, printers::lpadminCommand(move.queue.name, move.ppdName));
-        else
-            reason = printers::changeDriver(rights.road, move.queue, move.ppdName);
+        const QString reason = printers::moveQueue(rights, move);
         log(reason.isEmpty() ? printers::movedLine(move) : printers::notMovedLine(move, reason));
     }
 }

@@ -6,6 +6,7 @@
 #include "printers/CupsScheduler.h"
 #include "printers/DeviceId.h"
 #include "printers/PpdKeywords.h"
+#include "printers/PrinterAdmin.h"
 
 #include <QSet>
 
@@ -117,6 +118,14 @@ QList<Offer> printersToOffer(const QList<Device>& devices, const QList<Queue>& q
         offers.append(offer);
     }
     return offers;
+}
+
+QString moveQueue(const Rights& rights, const Move& move)
+{
+    if (rights.road == Road::Manual)
+        return QStringLiteral("%1; the command that does it as root: %2")
+            .arg(rights.why, lpadminCommand(move.queue.name, move.ppdName));
+    return changeDriver(rights.road, move.queue, move.ppdName);
 }
 
 QString movedLine(const Move& move)

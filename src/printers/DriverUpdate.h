@@ -40,6 +40,11 @@ struct Offer
 QList<Offer> printersToOffer(const QList<Device>& devices, const QList<Queue>& queues,
                              const InstallationOutcome& outcome);
 
+// Moves one queue by the road the rights give: empty on success, else why not. With no road
+// the reason names the command that does it as root.
+struct Rights;
+QString moveQueue(const Rights& rights, const Move& move);
+
 // Lines for the log and the command line.
 QString movedLine(const Move& move);
 QString notMovedLine(const Move& move, const QString& reason);

@@ -277,6 +277,21 @@ class PrintersTest(CupsCase):
         self.assertFalse(self.installer.message_box_texts())
         self.assertNotIn("Thing 9", log_of(self.installer))
 
+    def test_two_drivers_for_one_printer_the_user_picks(self):
+        with open(os.path.join(self.ppds, LASER), encoding="latin-1") as f:
+            text = f.read()
+        with open(os.path.join(self.ppds, "Example Laser 2100 PS3.ppd"), "w",
+                  encoding="latin-1") as f:
+            f.write(text.replace('"Example Laser 2100, 1.0"', '"Example Laser 2100 PS3, 1.0"'))
+        self.start_window()
+        text = self.question("choose one", timeout=60)
+        self.assertIn('"Example Printworks Example Laser 2100"', text)
+        self.press("Example Laser 2100 PS3, 1.0")
+        wait_for(lambda: 'is set up as "Example-Laser-2100" with "Example Laser 2100 PS3, 1.0".'
+                 in log_of(self.installer), timeout=30, what="the set-up line")
+        self.assertEqual(keyword(queue_ppd("Example-Laser-2100"), "NickName"),
+                         "Example Laser 2100 PS3, 1.0")
+
 
 ALLOW_NOBODY = """polkit.addRule(function(action, subject) {
     if (action.id.indexOf("org.opensuse.cupspkhelper.mechanism.") == 0 && subject.user == "nobody")
