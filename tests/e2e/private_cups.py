@@ -296,6 +296,44 @@ class PrivateCups:
             return "no error_log of cupsd: %s" % error
 
 
+def run_tests_with_display(displays, argv, use, backends=None):
+    """For a test script: re-runs it in a namespace of its own with a private cupsd (with
+    the given extra backends) and an X display, the first free one among displays, calls
+    use(cups, desktop), then runs unittest.main(argv). Returns the exit status, 77 when it
+    cannot run here."""
+    import unittest
+    from harness import Desktop
+    reason = reexec_in_namespace()
+    if reason:
+        print("SKIPPED: " + reason)
+        return 77
+    try:
+        cups = PrivateCups(backends=backends)
+        cups.__enter__()
+    except CannotMount as error:
+        # A scheduler that is there but does not start is a failure, not a reason to skip.
+        print("SKIPPED: cannot mount the private folders here: %s" % error)
+        return 77
+    try:
+        for display in displays:
+            if os.path.exists("/tmp/.X%d-lock" % display):
+                continue
+            try:
+                with Desktop(display) as desktop:
+                    use(cups, desktop)
+                    program = unittest.main(argv=argv, exit=False, verbosity=2)
+                break
+            except RuntimeError as error:
+                if "Xvfb did not start" not in str(error):
+                    raise
+        else:
+            print("SKIPPED: no free display among %d-%d" % (displays[0], displays[-1]))
+            return 77
+    finally:
+        cups.__exit__(None, None, None)
+    return 0 if program.result.wasSuccessful() else 1
+
+
 def main():
     reason = reexec_in_namespace()
     if reason:

@@ -20,12 +20,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import private_cups  # noqa: E402
-from harness import Desktop, Installer, log_of, wait_for  # noqa: E402
+from harness import Installer, log_of, wait_for  # noqa: E402
 
 ARGS = None
 DESKTOP = None
 CUPS = None
-SKIPPED = 77  # CTest's SKIP_RETURN_CODE for this test
 
 ADDED = "These PPDs were added:"
 NONE_ADDED = "No PPDs were added."
@@ -219,7 +218,7 @@ class RealCupsTest(unittest.TestCase):
 
 
 def main():
-    global ARGS, DESKTOP, CUPS
+    global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True, help="the product's ppd-installer")
     parser.add_argument("--samples", required=True, help="the bundled PPDs folder")
@@ -228,36 +227,10 @@ def main():
     parser.add_argument("--screenshots")
     ARGS, rest = parser.parse_known_args()
 
-    reason = private_cups.reexec_in_namespace()
-    if reason:
-        print("SKIPPED: " + reason)
-        return SKIPPED
-    try:
-        cups = private_cups.PrivateCups()
-        cups.__enter__()
-    except private_cups.CannotMount as error:
-        # A scheduler that is there but does not start is a failure, not a reason to skip.
-        print("SKIPPED: cannot mount the private folders here: %s" % error)
-        return SKIPPED
-    CUPS = cups
-    try:
-        for display in DISPLAYS:
-            if os.path.exists("/tmp/.X%d-lock" % display):
-                continue
-            try:
-                with Desktop(display) as desktop:
-                    DESKTOP = desktop
-                    program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
-                break
-            except RuntimeError as error:
-                if "Xvfb did not start" not in str(error):
-                    raise
-        else:
-            print("SKIPPED: no free display among %d-%d" % (DISPLAYS[0], DISPLAYS[-1]))
-            return SKIPPED
-    finally:
-        cups.__exit__(None, None, None)
-    return 0 if program.result.wasSuccessful() else 1
+    def use(cups, desktop):
+        global CUPS, DESKTOP
+        CUPS, DESKTOP = cups, desktop
+    return private_cups.run_tests_with_display(DISPLAYS, [sys.argv[0]] + rest, use)
 
 
 if __name__ == "__main__":
