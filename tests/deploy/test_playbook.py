@@ -28,6 +28,29 @@ SKIPPED = 77
 MODEL = private_cups.MODEL_FOLDER
 
 
+def run_playbook(test, playbook, medium, *extra, env=None):
+    """Runs the playbook on this machine with the medium and extra arguments; returns its
+    stats for localhost and the installer's JSON."""
+    result = subprocess.run(
+        ["ansible-playbook", "-i", "localhost,", "-c", "local", playbook,
+         "-e", "ppd_medium=" + medium,
+         # Root becomes root without sudo, which a test machine may not have.
+         "-e", "ansible_become_method=su", *extra],
+        capture_output=True, text=True, timeout=600,
+        env=dict(env or os.environ, ANSIBLE_STDOUT_CALLBACK="json", ANSIBLE_NOCOLOR="1"))
+    try:
+        output = json.loads(result.stdout)
+    except ValueError:
+        test.fail("no JSON from ansible-playbook:\n%s\n%s" % (result.stdout, result.stderr))
+    report = None
+    for play in output["plays"]:
+        for task in play["tasks"]:
+            host = task["hosts"].get("localhost", {})
+            if task["task"]["name"] == "Run the installer" and "stdout" in host:
+                report = json.loads(host["stdout"])
+    return output["stats"]["localhost"], report
+
+
 class PlaybookTest(unittest.TestCase):
     def setUp(self):
         self.medium = tempfile.mkdtemp(prefix="ppd-medium-")
@@ -60,26 +83,10 @@ class PlaybookTest(unittest.TestCase):
     def play(self):
         """Runs the playbook; returns its stats for localhost and the installer's JSON."""
         leftovers = set(glob.glob("/tmp/ansible*.ppd-medium"))
-        result = subprocess.run(
-            ["ansible-playbook", "-i", "localhost,", "-c", "local", ARGS.playbook,
-             "-e", "ppd_medium=" + self.medium,
-             # Root becomes root without sudo, which a test machine may not have.
-             "-e", "ansible_become_method=su"],
-            capture_output=True, text=True, timeout=600,
-            env=dict(os.environ, ANSIBLE_STDOUT_CALLBACK="json", ANSIBLE_NOCOLOR="1"))
-        try:
-            output = json.loads(result.stdout)
-        except ValueError:
-            self.fail("no JSON from ansible-playbook:\n%s\n%s" % (result.stdout, result.stderr))
+        played = run_playbook(self, ARGS.playbook, self.medium)
         self.assertEqual(set(glob.glob("/tmp/ansible*.ppd-medium")), leftovers,
                          "the copy of the medium is removed")
-        report = None
-        for play in output["plays"]:
-            for task in play["tasks"]:
-                host = task["hosts"].get("localhost", {})
-                if task["task"]["name"] == "Run the installer" and "stdout" in host:
-                    report = json.loads(host["stdout"])
-        return output["stats"]["localhost"], report
+        return played
 
     def test_changed_then_unchanged_then_one_replaced(self):
         stats, report = self.play()

@@ -7,17 +7,17 @@ the reason where that cannot be made.
 """
 
 import argparse
-import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, HERE)
 import private_cups  # noqa: E402
+from test_playbook import run_playbook  # noqa: E402
 
 ARGS = None
 CUPS = None
@@ -51,22 +51,7 @@ class PlaybookPrintersTest(unittest.TestCase):
             return f.read()
 
     def play(self, *extra):
-        result = subprocess.run(
-            ["ansible-playbook", "-i", "localhost,", "-c", "local", ARGS.playbook,
-             "-e", "ppd_medium=" + self.medium, "-e", "ansible_become_method=su", *extra],
-            capture_output=True, text=True, timeout=600,
-            env=dict(CUPS.env, ANSIBLE_STDOUT_CALLBACK="json", ANSIBLE_NOCOLOR="1"))
-        try:
-            output = json.loads(result.stdout)
-        except ValueError:
-            self.fail("no JSON from ansible-playbook:\n%s\n%s" % (result.stdout, result.stderr))
-        report = None
-        for play in output["plays"]:
-            for task in play["tasks"]:
-                host = task["hosts"].get("localhost", {})
-                if task["task"]["name"] == "Run the installer" and "stdout" in host:
-                    report = json.loads(host["stdout"])
-        return output["stats"]["localhost"], report
+        return run_playbook(self, ARGS.playbook, self.medium, *extra, env=CUPS.env)
 
     def test_a_moved_queue_changes_the_host_and_the_default_moves_none(self):
         stats, report = self.play("-e", "ppd_update_printers=true")
