@@ -12,6 +12,7 @@ packages=(
   cups cups-client libcups2-dev zlib1g-dev
   libglib2.0-bin thunar
   ansible-core
+  clang libclang-rt-14-dev # the fuzz targets: clang and its libFuzzer
 )
 
 sudo=()
