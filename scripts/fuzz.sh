@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in build-fuzz/ and runs each for SECONDS (60 by
 # default), two at a time, on its seed corpus (fuzz/corpus/NAME, read only) and on what
-# earlier runs found (build-fuzz/corpus/NAME). Fails on the first finding; its input is
-# kept in build-fuzz/findings/.
+# earlier runs found (build-fuzz/corpus/NAME). Fails on a finding; its input is kept in
+# build-fuzz/findings/NAME/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -22,7 +22,7 @@ cmake --build build-fuzz -j"$(nproc)" --target fuzzers
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-mkdir -p build-fuzz/findings build-fuzz/logs
+mkdir -p build-fuzz/logs
 
 run() {
   local fuzzer="$1"
@@ -30,9 +30,13 @@ run() {
   if [ -f "fuzz/$fuzzer.dict" ]; then
     dictionary=(-dict="fuzz/$fuzzer.dict")
   fi
-  mkdir -p "build-fuzz/corpus/$fuzzer"
+  mkdir -p "build-fuzz/corpus/$fuzzer" "build-fuzz/findings/$fuzzer"
+  # The copy's fuzzer run as root becomes nobody, who must still write what it finds.
+  if [ "$fuzzer" = fuzz_privilegedcopy ] && [ "$(id -u)" -eq 0 ]; then
+    chown -R 65534:65534 "build-fuzz/corpus/$fuzzer" "build-fuzz/findings/$fuzzer"
+  fi
   "build-fuzz/fuzz/$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "${dictionary[@]}" \
-    -artifact_prefix="build-fuzz/findings/$fuzzer-" \
+    -artifact_prefix="build-fuzz/findings/$fuzzer/" \
     "build-fuzz/corpus/$fuzzer" "fuzz/corpus/$fuzzer" >"build-fuzz/logs/$fuzzer.log" 2>&1
 }
 
