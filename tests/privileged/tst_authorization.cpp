@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <iterator>
@@ -73,6 +74,7 @@ struct EarlyDeath
     bool outlived = false; // the helper still ran a second after the program's death
     bool copied = false;   // it carried out the request sent down the copy
     bool ready = false;    // it had got as far as saying that it runs
+    qint64 livedMs = 0;    // how long it lived on after the program
 };
 
 // Kills the program delayUs after it started the helper, then sends a copy request down
@@ -124,6 +126,7 @@ EarlyDeath killTheProgramAsItStartsTheHelper(const privtest::AllowedCopy& copy, 
         ::waitpid(helper, nullptr, 0);
     }
     trial.outlived = !gone;
+    trial.livedMs = sinceDeath.elapsed();
     trial.copied = QFile::remove(copy.destination());
     if (held.toolEnd >= 0) {
         uint32_t ready = 0;
@@ -419,6 +422,7 @@ private slots:
         int outlived = 0;
         int copied = 0;
         int ready = 0;
+        qint64 longestMs = 0;
         for (int trial = 0; trial < trials; ++trial) {
             const EarlyDeath death = killTheProgramAsItStartsTheHelper(
                 copy, delaysUs[size_t(trial) % std::size(delaysUs)]);
@@ -426,11 +430,12 @@ private slots:
             outlived += death.outlived;
             copied += death.copied;
             ready += death.ready;
+            longestMs = std::max(longestMs, death.livedMs);
         }
         qunsetenv("PKEXEC_UID");
-        qInfo("%d trials: the helper outlived the program by a second in %d, carried out the "
-              "held channel's copy in %d, had said it runs in %d",
-              trials, outlived, copied, ready);
+        qInfo("%d trials: the helper outlived the program by a second in %d (at most by "
+              "%lld ms), carried out the held channel's copy in %d, had said it runs in %d",
+              trials, outlived, longestMs, copied, ready);
         QCOMPARE(handed, trials);
         QCOMPARE(outlived, 0);
         QCOMPARE(copied, 0);
