@@ -27,7 +27,7 @@ struct Answer
 
 // The largest real PPDs (Debian's collection: 636 KB, 13,416 lines, 85 options) take
 // libcups under 9 ms of processor time and about 10 MiB; these leave them a wide margin.
-constexpr long CpuSeconds = 2;                 // processor time for one file
+constexpr long CpuSeconds = 1;                 // processor time for one file
 constexpr int WallSeconds = 20;                // for one file, however busy the machine
 constexpr long AddressSpace = long(256) << 20; // the whole checker process
 constexpr int Niceness = 10;                   // the copy and the helper come first

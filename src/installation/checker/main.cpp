@@ -35,7 +35,8 @@ int receiveFile()
     return fd;
 }
 
-// Processor time is counted over the process's life: each file gets CpuSeconds more.
+// Processor time is counted over the process's life: each file gets CpuSeconds more, and
+// up to a second besides, the limit being in whole seconds.
 void limitProcessorTimeForNextFile()
 {
     rusage usage{};
