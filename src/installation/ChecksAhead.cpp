@@ -89,6 +89,7 @@ ChecksAhead::~ChecksAhead()
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
+    m_cancelled = true;
     m_work.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
@@ -118,7 +119,7 @@ void ChecksAhead::release(Slot& slot)
 
 void ChecksAhead::work()
 {
-    PpdChecker checker;
+    PpdChecker checker(&m_cancelled);
     for (;;) {
         size_t index = 0;
         bool asked = false;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -30,7 +31,7 @@ public:
 
     // Starts the threads, one for each processor.
     explicit ChecksAhead(std::vector<File> files);
-    ~ChecksAhead(); // stops the threads, letting a check under way finish
+    ~ChecksAhead(); // stops the threads, ending the checks under way
     ChecksAhead(const ChecksAhead&) = delete;
     ChecksAhead& operator=(const ChecksAhead&) = delete;
 
@@ -78,6 +79,7 @@ private:
     unsigned m_idle = 0;               // threads waiting for files
     size_t m_wakeAt = 0;               // where the run wakes them next
     bool m_stopping = false;
+    std::atomic<bool> m_cancelled{false}; // checks under way are to end at once
     std::vector<std::thread> m_threads;
 };
 

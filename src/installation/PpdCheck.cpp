@@ -84,16 +84,20 @@ qint64 milliseconds()
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The answer to the file just sent, or nothing when the checker ended or took too long
-// (which `late` tells).
-std::optional<checker::Answer> awaitAnswer(int socket, bool& late)
+// The answer to the file just sent, or nothing when the checker ended, took too long or
+// was cancelled (which `late` tells).
+std::optional<checker::Answer> awaitAnswer(int socket, const std::atomic<bool>* cancelled,
+                                           bool& late)
 {
+    constexpr qint64 CancelInterval = 50;
     const qint64 deadline = milliseconds() + qint64(checker::WallSeconds) * 1000;
     for (;;) {
         pollfd watched{socket, POLLIN, 0};
         const qint64 left = deadline - milliseconds();
-        const int ready = left > 0 ? ::poll(&watched, 1, int(left)) : 0;
-        if (ready < 0 && errno == EINTR)
+        const bool cancel = cancelled && *cancelled;
+        const int ready =
+            left > 0 && !cancel ? ::poll(&watched, 1, int(qMin(left, CancelInterval))) : 0;
+        if ((ready < 0 && errno == EINTR) || (ready == 0 && left > 0 && !cancel))
             continue;
         late = ready == 0;
         if (ready <= 0)
@@ -216,7 +220,7 @@ QString PpdChecker::problem(const QByteArray& content, bool* settled)
         return unsettled(QStringLiteral("cannot be read: the PPD checker (%1) cannot be started")
                              .arg(QLatin1String(CheckerName)));
     bool late = false;
-    const std::optional<checker::Answer> answer = awaitAnswer(m_socket, late);
+    const std::optional<checker::Answer> answer = awaitAnswer(m_socket, m_cancelled, late);
     if (!answer) {
         const int status = stop(true);
         return late ? QStringLiteral("took too long to read") : endProblem(status);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <sys/types.h>
 
 namespace installation {
@@ -14,7 +15,8 @@ namespace installation {
 class PpdChecker
 {
 public:
-    PpdChecker() = default;
+    // A check under way ends when `cancelled` becomes true, and its answer is not to be used.
+    explicit PpdChecker(const std::atomic<bool>* cancelled = nullptr) : m_cancelled(cancelled) {}
     ~PpdChecker();
     PpdChecker(const PpdChecker&) = delete;
     PpdChecker& operator=(const PpdChecker&) = delete;
@@ -34,6 +36,7 @@ private:
     // Ends the checker (killed first when asked) and gives its wait status.
     int stop(bool kill);
 
+    const std::atomic<bool>* m_cancelled;
     int m_socket = -1;
     pid_t m_pid = -1;
 };

@@ -6,6 +6,7 @@
 #include "core/FolderItem.h"
 #include "core/TestApi.h"
 #include "gui/Controls.h"
+#include "installation/ChecksAhead.h"
 #include "installer/Window1.h"
 #include "platform/PlatformTestApi.h"
 #include "support/TestSupport.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
 #include <unistd.h>
 
 using testsupport::ppd;
@@ -225,6 +227,24 @@ private slots:
                                 "could not read it (the check ended abnormally)"),
                  added.constData());
         QVERIFY(QFile::exists(system() + QStringLiteral("/good.ppd")));
+    }
+
+    // A run that ends (the program quitting) does not wait for the checks made ahead.
+    void checksUnderWayEndWithTheRun()
+    {
+        const QString path = ppds() + QStringLiteral("/hostile.ppd");
+        writeFile(path, hostile("many options"));
+        std::optional<installation::ChecksAhead> checks;
+        checks.emplace(std::vector<installation::ChecksAhead::File>{
+            {QFile::encodeName(path), QFile::encodeName(system() + "/hostile.ppd"), false},
+            {QFile::encodeName(path), QFile::encodeName(system() + "/other.ppd"), false}});
+        checks->reached(0);
+        // Long enough for a thread to be reading it.
+        QTest::qWait(300);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        checks.reset();
+        QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
     }
 };
 
