@@ -29,7 +29,7 @@ set_target_properties(ppd-installer-helper PROPERTIES INSTALL_RPATH "")
 # The program and its helper sit at the top, beside the folder "PPDs" it installs from.
 install(TARGETS ppd-installer ppd-installer-cli
         RUNTIME_DEPENDENCY_SET medium_libraries RUNTIME DESTINATION .)
-install(TARGETS ppd-installer-helper RUNTIME DESTINATION .)
+install(TARGETS ppd-installer-helper ppd-installer-checker RUNTIME DESTINATION .)
 # The program's embedded qt.conf names this folder for its plugins. Debian's Qt makes no
 # targets for its plugins unless asked.
 foreach(plugin QXcbIntegrationPlugin QGtk3ThemePlugin)

@@ -14,6 +14,11 @@ namespace installation {
 
 bool match(const QString& name)
 {
+    return match(name, nullptr);
+}
+
+bool match(const QString& name, QString* problem)
+{
     const QStringList names = {name};
     const std::array<FolderItem, 2> items = {Path::descendant(sourceFolder(), names),
                                              Path::descendant(PPDfolder(), names)};
@@ -29,7 +34,16 @@ bool match(const QString& name)
 
     ContentBuffers contents;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (!readWhole(items[i], contents[i])) {
+        bool tooLarge = false;
+        if (!readWhole(items[i], contents[i], &tooLarge)) {
+            // Not a PPD CUPS could use, and never read: the run reports the file.
+            if (tooLarge) {
+                if (problem)
+                    *problem = i == 0 ? QStringLiteral("larger than 64 MiB, more than a PPD holds")
+                                      : QStringLiteral("the installed copy is larger than 64 MiB, "
+                                                       "more than a PPD holds");
+                return false;
+            }
             framework::messageBox(QStringLiteral("Unable to open ") +
                                   OSXFileToolsBasic::unixPath(items[i]));
         } else {

@@ -23,6 +23,8 @@ framework::FolderItem PPDfolder();
 QList<framework::FolderItem> PPDlist();
 // Whether the installed copy of the named PPD may be left alone.
 bool match(const QString& name);
+// The same; when either file is too large to compare, `problem` says which.
+bool match(const QString& name, QString* problem);
 
 enum class Mode {
     Install, // copy new and changed files

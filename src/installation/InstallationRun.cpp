@@ -125,12 +125,14 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view, C
     // Turned into a device, pipe or socket since the listing: never read.
     if (entry.Exists() && !entry.Regular())
         return {FileOutcome::Failed, QStringLiteral("not a regular file")};
-    if (match(name))
+    QString tooLarge;
+    if (match(name, &tooLarge))
         return {FileOutcome::Unchanged, {}};
     // CUPS gets only files it can list and print with. Only what is about to be copied is
     // read: CUPS has an identical file already, and reading every unchanged PPD again
     // would make a run that has nothing to do many times slower.
-    if (const QString problem = refusal(entry, checks, index); !problem.isEmpty()) {
+    if (const QString problem = tooLarge.isEmpty() ? refusal(entry, checks, index) : tooLarge;
+        !problem.isEmpty()) {
         view.logLine(name + QStringLiteral(" was not installed: ") + problem);
         return {FileOutcome::Failed, problem};
     }

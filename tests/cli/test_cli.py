@@ -72,6 +72,9 @@ class Medium:
         os.chmod(self.folder, 0o755)
         self.binary = os.path.join(self.folder, "ppd-installer-cli")
         shutil.copy2(ARGS.binary, self.binary)
+        # The PPD checker the program starts, from beside the build's program.
+        shutil.copy2(os.path.join(os.path.dirname(ARGS.binary), "ppd-installer-checker"),
+                     self.folder)
         self.ppds = os.path.join(self.folder, "PPDs")
         self.system = os.path.join(self.folder, "volume/usr/share/cups/model")
         os.makedirs(self.system)

@@ -14,7 +14,7 @@
 #include <QTest>
 
 using installation::ChecksAhead;
-using installation::ppdProblem;
+using installation::PpdChecker;
 using testsupport::gzip;
 using testsupport::ppd;
 using testsupport::writeFile;
@@ -78,6 +78,7 @@ private slots:
                                    "changed.ppd", "packed cut.ppd.gz", "same size.ppd"};
 
         ChecksAhead checks(files(names));
+        PpdChecker checker;
         QStringList answers;
         for (size_t index = 0; index < size_t(names.size()); ++index) {
             checks.reached(index);
@@ -88,7 +89,7 @@ private slots:
             if (installation::compressedName(name))
                 content = installation::gunzip(content).bytes;
             answers.append(checks.problem(index, content));
-            QCOMPARE(answers.last(), ppdProblem(content));
+            QCOMPARE(answers.last(), checker.problem(content));
         }
         QCOMPARE(answers,
                  (QStringList{{}, "no PageSize option", {}, {}, "no PageSize option", {}}));
