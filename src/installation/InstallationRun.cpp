@@ -1,5 +1,4 @@
 #include "core/EventLoop.h"
-#include "core/MessageBox.h"
 #include "core/NilObjectException.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "fstools/Path.h"
@@ -52,26 +51,23 @@ struct Preflight
     QList<FolderItem> list;
 };
 
-// The run's three checks; nothing once a message box has said why not.
-std::optional<Preflight> preflight()
+// The run's three checks: what they found, or the message that says which one failed.
+framework::Expected<Preflight, RunStopped> preflight()
 {
-    if (!Path::exists(sourceFolder())) {
-        framework::messageBox(QStringLiteral(
-            "Fatal installer error: the input PPDs folder not found. No PPDs were installed."));
-        return std::nullopt;
-    }
+    const auto stop = [](const char* reason) {
+        return framework::unexpected(RunStopped{QString::fromLatin1(reason)});
+    };
+    if (!Path::exists(sourceFolder()))
+        return stop("Fatal installer error: the input PPDs folder not found. No PPDs were "
+                    "installed.");
     const FolderItem folder = PPDfolder();
-    if (!Path::exists(folder)) {
-        framework::messageBox(QStringLiteral("Fatal installer error: the OS X PPDs folder "
-                                             "was not found. No PPDs were installed."));
-        return std::nullopt;
-    }
+    if (!Path::exists(folder))
+        return stop("Fatal installer error: the OS X PPDs folder was not found. No PPDs were "
+                    "installed.");
     QList<FolderItem> list = PPDlist();
-    if (list.isEmpty()) {
-        framework::messageBox(QStringLiteral("Fatal installer error: the input PPDs folder "
-                                             "contained no PPD files. No PPDs were installed."));
-        return std::nullopt;
-    }
+    if (list.isEmpty())
+        return stop("Fatal installer error: the input PPDs folder contained no PPD files. No "
+                    "PPDs were installed.");
     return Preflight{folder, std::move(list)};
 }
 
@@ -125,7 +121,7 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view, C
     // Turned into a device, pipe or socket since the listing: never read.
     if (entry.Exists() && !entry.Regular())
         return {FileOutcome::Failed, QStringLiteral("not a regular file")};
-    if (match(name))
+    if (match(name, view.tell))
         return {FileOutcome::Unchanged, {}};
     // CUPS gets only files it can list and print with. Only what is about to be copied is
     // read: CUPS has an identical file already, and reading every unchanged PPD again
@@ -158,13 +154,13 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view, C
 
 } // namespace
 
-std::optional<InstallationOutcome> run(Mode mode, const RunView& view)
+RunResult run(Mode mode, const RunView& view)
 {
     const framework::SparseYields sparse;
     try {
-        const std::optional<Preflight> checked = preflight();
+        const framework::Expected<Preflight, RunStopped> checked = preflight();
         if (!checked)
-            return std::nullopt;
+            return framework::unexpected(checked.error());
         const QList<FolderItem>& list = checked->list;
         view.started(int(list.size()));
         InstallationOutcome outcome;
@@ -172,7 +168,7 @@ std::optional<InstallationOutcome> run(Mode mode, const RunView& view)
         for (size_t index = 0; index < size_t(list.size()); ++index) {
             // Quitting during a run lets the copy under way finish, then stops.
             if (framework::quitRequested())
-                return std::nullopt;
+                return framework::unexpected(RunStopped{});
             checks.reached(index);
             const FolderItem& entry = list[qsizetype(index)];
             const QString name = entry.Name();
@@ -203,9 +199,8 @@ std::optional<InstallationOutcome> run(Mode mode, const RunView& view)
         }
         return outcome;
     } catch (const NilObjectException&) {
-        framework::messageBox(
-            QStringLiteral("Unexpected error, nil object exception in Install routine"));
-        return std::nullopt;
+        return framework::unexpected(RunStopped{
+            QStringLiteral("Unexpected error, nil object exception in Install routine")});
     }
 }
 

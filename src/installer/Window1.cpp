@@ -144,7 +144,7 @@ QList<FolderItem> Window1::PPDlist()
 
 bool Window1::match(const QString& name)
 {
-    return installation::match(name);
+    return installation::match(name, framework::messageBox);
 }
 
 void Window1::writeIntroduction()

@@ -1,4 +1,5 @@
 #include "core/EventLoop.h"
+#include "core/MessageBox.h"
 #include "installation/Installation.h"
 #include "installer/Window1.h"
 #include "installer/debugRoutines.h"
@@ -77,10 +78,13 @@ void Window1::install()
     std::optional<RunProgress> progress;
     installation::RunView view;
     view.logLine = [](const QString& line) { debugRoutines::outputDebugLine(line); };
+    view.tell = framework::messageBox;
     view.started = [this, &progress](int total) {
         progress.emplace(qobject_cast<QProgressBar*>(control(QStringLiteral("ProgressBarInstall"))),
                          total);
     };
     view.fileDone = [&progress] { progress->advance(); };
-    installation::run(installation::Mode::Install, view);
+    const installation::RunResult result = installation::run(installation::Mode::Install, view);
+    if (!result && !result.error().reason.isEmpty())
+        framework::messageBox(result.error().reason);
 }
