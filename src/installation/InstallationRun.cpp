@@ -126,10 +126,8 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view, C
     // CUPS gets only files it can list and print with. Only what is about to be copied is
     // read: CUPS has an identical file already, and reading every unchanged PPD again
     // would make a run that has nothing to do many times slower.
-    if (const QString problem = refusal(entry, checks, index); !problem.isEmpty()) {
-        view.logLine(name + QStringLiteral(" was not installed: ") + problem);
+    if (const QString problem = refusal(entry, checks, index); !problem.isEmpty())
         return {FileOutcome::Failed, problem};
-    }
     // Using a nil folder or entry raises, which ends the run.
     const FolderItem installed = PPDfolder().Child(name);
     const bool existed = installed.Exists();
@@ -186,6 +184,11 @@ RunResult run(Mode mode, const RunView& view)
                 outcome.replaced.append(name);
                 break;
             case FileOutcome::Failed:
+                // Each failure gets its line, whatever the copy tool has said before it.
+                view.logLine(name +
+                             (mode == Mode::Check ? QStringLiteral(" would not be installed: ")
+                                                  : QStringLiteral(" was not installed: ")) +
+                             result.reason);
                 outcome.failed.append(name);
                 outcome.reasons.insert(name, result.reason);
                 break;
