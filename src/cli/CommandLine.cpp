@@ -3,7 +3,6 @@
 #include "core/Expected.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "installation/Installation.h"
-#include "privileged/LogSink.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -119,10 +118,13 @@ installation::RunView viewFor(const Options& options)
     view.tell = writeError;
     view.started = [](int) {};
     view.fileDone = [] {};
-    if (options.json)
+    if (options.json) {
         view.logLine = [](const QString&) {};
-    else
+    } else {
         view.logLine = [](const QString& line) { writeOut(line.toUtf8() + '\n'); };
+        // The copy's own messages, as it writes them.
+        view.toolOutput = writeOut;
+    }
     return view;
 }
 
@@ -137,9 +139,6 @@ int entryPoint(int argc, char** argv)
     if (!options)
         return options.error();
 
-    // The copy's own messages, as it writes them.
-    if (!options->json)
-        Authorized::setLogSink(writeOut);
     // The report's texts are the window's, which speak of what was done.
     if (options->mode == installation::Mode::Check && !options->json)
         writeOut("Checking only: nothing is changed. What the report calls added or replaced "

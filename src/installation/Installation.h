@@ -41,6 +41,10 @@ struct RunView
     Notice tell;                                 // what a message box would say
     std::function<void(int)> started;            // the checks passed; this many files follow
     std::function<void()> fileDone;              // after each file
+    // What the copy tool writes, as it comes, and how the program comes back in front
+    // after the authentication dialog; either may be empty.
+    std::function<void(const QByteArray&)> toolOutput;
+    std::function<void()> bringToFront;
 };
 
 // Why a run ended before its report: the text the user is told, empty when the application

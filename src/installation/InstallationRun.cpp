@@ -7,6 +7,7 @@
 #include "installation/Installation.h"
 #include "installation/PpdContent.h"
 #include "privileged/Authorized.h"
+#include "privileged/Hooks.h"
 
 #include <QFile>
 
@@ -155,6 +156,7 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view, C
 RunResult run(Mode mode, const RunView& view)
 {
     const framework::SparseYields sparse;
+    const Authorized::UseHooks hooks({view.toolOutput, view.bringToFront});
     try {
         const framework::Expected<Preflight, RunStopped> checked = preflight();
         if (!checked)

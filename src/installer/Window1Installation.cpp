@@ -3,6 +3,7 @@
 #include "installation/Installation.h"
 #include "installer/Window1.h"
 #include "installer/debugRoutines.h"
+#include "system/ProcessManager.h"
 
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -79,6 +80,9 @@ void Window1::install()
     installation::RunView view;
     view.logLine = [](const QString& line) { debugRoutines::outputDebugLine(line); };
     view.tell = framework::messageBox;
+    view.toolOutput = [](const QByteArray& text) { debugRoutines::outputDebugString(text); };
+    // After the authentication dialog, the window comes back in front.
+    view.bringToFront = ProcessManager::BringMeToFront;
     view.started = [this, &progress](int total) {
         progress.emplace(qobject_cast<QProgressBar*>(control(QStringLiteral("ProgressBarInstall"))),
                          total);

@@ -10,7 +10,6 @@
 #include "installation/Installation.h"
 #include "installer/Window1.h"
 #include "platform/PlatformTestApi.h"
-#include "privileged/LogSink.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -88,8 +87,8 @@ class TestInstallation : public QObject
     {
         m_toolOutput.clear();
         m_lines.clear();
-        Authorized::setLogSink([this](const QByteArray& text) { m_toolOutput += text; });
         installation::RunView view;
+        view.toolOutput = [this](const QByteArray& text) { m_toolOutput += text; };
         view.logLine = [this](const QString& line) { m_lines.append(line); };
         view.tell = [this](const QString& text) { box(text); };
         view.started = [](int) {};
