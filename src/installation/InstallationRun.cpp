@@ -151,6 +151,34 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view, C
     return {done, {}};
 }
 
+// Puts the file's name in its list; a failure also gets its line in the log, whatever the
+// copy tool has said before it.
+void record(InstallationOutcome& outcome, const QString& name, const FileResult& result, Mode mode,
+            const RunView& view)
+{
+    switch (result.outcome) {
+    case FileOutcome::Skipped:
+        break;
+    case FileOutcome::Unchanged:
+        outcome.unchanged.append(name);
+        break;
+    case FileOutcome::Added:
+        outcome.added.append(name);
+        break;
+    case FileOutcome::Replaced:
+        outcome.replaced.append(name);
+        break;
+    case FileOutcome::Failed:
+        view.logLine(name +
+                     (mode == Mode::Check ? QStringLiteral(" would not be installed: ")
+                                          : QStringLiteral(" was not installed: ")) +
+                     result.reason);
+        outcome.failed.append(name);
+        outcome.reasons.insert(name, result.reason);
+        break;
+    }
+}
+
 } // namespace
 
 RunResult run(Mode mode, const RunView& view)
@@ -171,30 +199,7 @@ RunResult run(Mode mode, const RunView& view)
                 return framework::unexpected(RunStopped{});
             checks.reached(index);
             const FolderItem& entry = list[qsizetype(index)];
-            const QString name = entry.Name();
-            const FileResult result = installOne(entry, mode, view, checks, index);
-            switch (result.outcome) {
-            case FileOutcome::Skipped:
-                break;
-            case FileOutcome::Unchanged:
-                outcome.unchanged.append(name);
-                break;
-            case FileOutcome::Added:
-                outcome.added.append(name);
-                break;
-            case FileOutcome::Replaced:
-                outcome.replaced.append(name);
-                break;
-            case FileOutcome::Failed:
-                // Each failure gets its line, whatever the copy tool has said before it.
-                view.logLine(name +
-                             (mode == Mode::Check ? QStringLiteral(" would not be installed: ")
-                                                  : QStringLiteral(" was not installed: ")) +
-                             result.reason);
-                outcome.failed.append(name);
-                outcome.reasons.insert(name, result.reason);
-                break;
-            }
+            record(outcome, entry.Name(), installOne(entry, mode, view, checks, index), mode, view);
             view.fileDone();
             framework::yieldToEventLoop();
         }
