@@ -1,5 +1,4 @@
 #include "core/EventLoop.h"
-#include "core/MessageBox.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "fstools/Path.h"
 #include "installation/ContentBuffers.h"
@@ -12,12 +11,7 @@ using framework::FolderItem;
 
 namespace installation {
 
-bool match(const QString& name)
-{
-    return match(name, nullptr);
-}
-
-bool match(const QString& name, QString* problem)
+bool match(const QString& name, const Notice& tell, QString* problem)
 {
     const QStringList names = {name};
     const std::array<FolderItem, 2> items = {Path::descendant(sourceFolder(), names),
@@ -28,7 +22,7 @@ bool match(const QString& name, QString* problem)
     if (!Path::exists(destination))
         return false;
     if (!Path::exists(source)) {
-        framework::messageBox(QStringLiteral("Error, could not find source file ") + name);
+        tell(QStringLiteral("Error, could not find source file ") + name);
         return true;
     }
 
@@ -44,8 +38,7 @@ bool match(const QString& name, QString* problem)
                                                        "more than a PPD holds");
                 return false;
             }
-            framework::messageBox(QStringLiteral("Unable to open ") +
-                                  OSXFileToolsBasic::unixPath(items[i]));
+            tell(QStringLiteral("Unable to open ") + OSXFileToolsBasic::unixPath(items[i]));
         } else {
             // Compressed copies are the same when their contents are, whatever gzip's header
             // says; one that cannot be decompressed is compared as it is.
