@@ -13,7 +13,8 @@ endif()
 install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
 
 # A stock desktop has no Qt 6, so the medium carries the Qt the program needs in lib/ and
-# plugins/, and leaves out what every desktop has (desktop-libraries.txt). The program
+# plugins/, with what Qt needs and a desktop of Debian 12 or 13 lacks (ICU 72), and leaves
+# out what every such desktop has (desktop-libraries.txt). The program
 # finds lib/ through a search path of its own. It is an RPATH, not a RUNPATH: a RUNPATH
 # serves only the program's own needs, while the Qt libraries' needs and those of the
 # plugins Qt loads must come from lib/ too.
@@ -28,7 +29,7 @@ set_target_properties(ppd-installer-helper PROPERTIES INSTALL_RPATH "")
 # The program and its helper sit at the top, beside the folder "PPDs" it installs from.
 install(TARGETS ppd-installer ppd-installer-cli
         RUNTIME_DEPENDENCY_SET medium_libraries RUNTIME DESTINATION .)
-install(TARGETS ppd-installer-helper RUNTIME DESTINATION .)
+install(TARGETS ppd-installer-helper ppd-installer-checker RUNTIME DESTINATION .)
 # The program's embedded qt.conf names this folder for its plugins. Debian's Qt makes no
 # targets for its plugins unless asked.
 foreach(plugin QXcbIntegrationPlugin QGtk3ThemePlugin)
@@ -63,6 +64,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/ppd-installer.svg
               ${PROJECT_SOURCE_DIR}/packaging/README.txt
         DESTINATION .)
 
+# With ICU 72 on board gzip still keeps the tarball within 30 MiB; every desktop opens
+# it, and xz would take CPack minutes instead of seconds.
 set(CPACK_GENERATOR TGZ)
 set(CPACK_PACKAGE_NAME ppd-installer)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -11,7 +11,8 @@ packages=(
   rsync desktop-file-utils
   cups cups-client cups-pk-helper libcups2-dev zlib1g-dev
   libglib2.0-bin thunar
-  ansible-core
+  ansible-core debootstrap
+  clang libclang-rt-14-dev # the fuzz targets: clang and its libFuzzer
 )
 
 sudo=()

@@ -5,20 +5,15 @@
 #include "core/Runtime.h"
 #include "installer/Window1.h"
 #include "resources/MenuBar1.h"
-#include "resources/Script168.h"
 
 using framework::nonNil;
 
 namespace startup {
-namespace {
-framework::PluginEntrypoints* s_pluginEntrypoints = nullptr;
-} // namespace
 
 int entryPoint(int argc, char** argv)
 {
     static int argumentCount = argc; // the toolkit keeps a reference to it
     framework::initialise(argumentCount, argv);
-    resources::registerScripts();
     Main();
     return framework::exitRoutine();
 }
@@ -27,14 +22,8 @@ void Main()
 {
     try {
         InitPluginEntrypoints();
-        framework::registerFileType(QStringLiteral("text"), QStringLiteral("R*ch"),
-                                    QStringLiteral("TEXT"), QString());
-        framework::registerFileType(QStringLiteral("special/any"), QStringLiteral("????"),
-                                    QStringLiteral("????"), QString());
-        framework::registerFileType(QStringLiteral("special/disk"), QStringLiteral("MACS"),
-                                    QStringLiteral("disk"), QString());
-        framework::registerFileType(QStringLiteral("special/folder"), QStringLiteral("MACS"),
-                                    QStringLiteral("fold"), QString());
+        // The four file types (text, any, disk, folder) are the Mac's Finder codes; nothing
+        // on Linux reads them, so none are registered.
         NewAppInstance();
         MakeDefaultView();
         framework::runEventLoop();
@@ -47,7 +36,7 @@ void Main()
 
 void InitPluginEntrypoints()
 {
-    s_pluginEntrypoints = framework::allocatePluginEntrypoints(0);
+    // The program has no plug-ins, and on Linux no table of their entry points to make.
 }
 
 void NewAppInstance()

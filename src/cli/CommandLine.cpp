@@ -1,10 +1,9 @@
 #include "cli/CommandLine.h"
 
 #include "cli/PrinterUpdate.h"
-#include "core/MessageBox.h"
+#include "core/Expected.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "installation/Installation.h"
-#include "privileged/LogSink.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,7 +12,6 @@
 #include <QJsonObject>
 
 #include <cstdio>
-#include <optional>
 
 namespace cli {
 namespace {
@@ -31,45 +29,58 @@ void writeOut(const QByteArray& bytes)
     std::fflush(stdout);
 }
 
-QJsonObject jsonOf(const std::optional<InstallationOutcome>& outcome, const QString& folder,
-                   const QString& error)
+void writeError(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+}
+
+QJsonObject jsonOf(const installation::RunResult& result, const QString& folder)
 {
     QJsonObject object;
     object.insert(QStringLiteral("folder"), folder);
     const InstallationOutcome none;
-    const InstallationOutcome& result = outcome ? *outcome : none;
-    object.insert(QStringLiteral("added"), QJsonArray::fromStringList(result.added));
-    object.insert(QStringLiteral("replaced"), QJsonArray::fromStringList(result.replaced));
-    object.insert(QStringLiteral("unchanged"), QJsonArray::fromStringList(result.unchanged));
+    const InstallationOutcome& outcome = result ? *result : none;
+    object.insert(QStringLiteral("added"), QJsonArray::fromStringList(outcome.added));
+    object.insert(QStringLiteral("replaced"), QJsonArray::fromStringList(outcome.replaced));
+    object.insert(QStringLiteral("unchanged"), QJsonArray::fromStringList(outcome.unchanged));
     QJsonArray failed;
-    for (const QString& name : result.failed) {
+    for (const QString& name : outcome.failed) {
         failed.append(QJsonObject{{QStringLiteral("name"), name},
-                                  {QStringLiteral("reason"), result.reasons.value(name)}});
+                                  {QStringLiteral("reason"), outcome.reasons.value(name)}});
     }
     object.insert(QStringLiteral("failed"), failed);
-    // A run that did not start has no lists to show; the message box's text says why.
-    if (!outcome)
-        object.insert(QStringLiteral("error"), error);
+    // A run that did not start has no lists to show; the reason says why.
+    if (!result)
+        object.insert(QStringLiteral("error"), result.error().reason);
     return object;
 }
 
-int exitStatus(const std::optional<InstallationOutcome>& outcome, installation::Mode mode,
+int exitStatus(const installation::RunResult& result, installation::Mode mode,
                const PrinterResults& printers)
 {
-    if (!outcome || !outcome->failed.isEmpty() || printers.failed)
+    if (!result || !result->failed.isEmpty() || printers.failed)
         return Failed;
-    const bool work = !outcome->added.isEmpty() || !outcome->replaced.isEmpty() || printers.work;
+    const bool work = !result->added.isEmpty() || !result->replaced.isEmpty() || printers.work;
     return mode == installation::Mode::Check && work ? WorkToDo : NothingToDo;
 }
 
-} // namespace
-
-int entryPoint(int argc, char** argv)
+struct Options
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ppd-installer-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(PPD_INSTALLER_VERSION));
+    installation::Mode mode;
+    bool json;
+    bool updatePrinters;
+};
 
+int usageError(const QString& text)
+{
+    std::fprintf(stderr, "ppd-installer-cli: %s\n", qUtf8Printable(text));
+    return UsageError;
+}
+
+// What the arguments ask for, or the exit status of a usage error. Help and version end
+// the program here.
+framework::Expected<Options, int> parseArguments()
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Installs the PPD files of the folder \"PPDs\" beside this program into "
@@ -89,63 +100,74 @@ int entryPoint(int argc, char** argv)
                        "(with --check: list them; they count as work)."));
     parser.addOptions({check, install, json, updatePrinters});
 
-    const auto usageError = [](const QString& text) {
-        std::fprintf(stderr, "ppd-installer-cli: %s\n", qUtf8Printable(text));
-        return UsageError;
-    };
     // parse(), not process(): process() ends the program with status 1 on a usage error.
     if (!parser.parse(QCoreApplication::arguments()))
-        return usageError(parser.errorText());
+        return framework::unexpected(usageError(parser.errorText()));
     if (parser.isSet(help))
         parser.showHelp(0);
     if (parser.isSet(version))
         parser.showVersion();
     if (!parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("unexpected argument: ") +
-                          parser.positionalArguments().constFirst());
+        return framework::unexpected(usageError(QStringLiteral("unexpected argument: ") +
+                                                parser.positionalArguments().constFirst()));
     if (parser.isSet(check) == parser.isSet(install))
-        return usageError(QStringLiteral("give either --check or --install (see --help)"));
+        return framework::unexpected(
+            usageError(QStringLiteral("give either --check or --install (see --help)")));
+    return Options{parser.isSet(check) ? installation::Mode::Check : installation::Mode::Install,
+                   parser.isSet(json), parser.isSet(updatePrinters)};
+}
 
-    const bool asJson = parser.isSet(json);
-    const installation::Mode mode =
-        parser.isSet(check) ? installation::Mode::Check : installation::Mode::Install;
-
-    // Message boxes go to standard error; the last one also says in JSON why a run ended.
-    QString lastMessage;
-    framework::setMessageBoxPresenter([&lastMessage](const QString& text) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
-        lastMessage = text;
-    });
+// The log's lines on standard output, or nothing when JSON is asked for; what a window would
+// show in a message box on standard error.
+installation::RunView viewFor(const Options& options)
+{
     installation::RunView view;
+    view.tell = writeError;
     view.started = [](int) {};
     view.fileDone = [] {};
-    if (asJson) {
+    if (options.json) {
         view.logLine = [](const QString&) {};
     } else {
         view.logLine = [](const QString& line) { writeOut(line.toUtf8() + '\n'); };
         // The copy's own messages, as it writes them.
-        Authorized::setLogSink(writeOut);
+        view.toolOutput = writeOut;
     }
+    return view;
+}
+
+} // namespace
+
+int entryPoint(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ppd-installer-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PPD_INSTALLER_VERSION));
+    const framework::Expected<Options, int> options = parseArguments();
+    if (!options)
+        return options.error();
 
     // The report's texts are the window's, which speak of what was done.
-    if (mode == installation::Mode::Check && !asJson)
+    if (options->mode == installation::Mode::Check && !options->json)
         writeOut("Checking only: nothing is changed. What the report calls added or replaced "
                  "is what --install would add or replace.\n");
     const std::optional<printers::Before> before =
-        parser.isSet(updatePrinters) ? std::make_optional(printers::lookBeforeRun()) : std::nullopt;
-    const std::optional<InstallationOutcome> outcome = installation::run(mode, view);
+        options->updatePrinters ? std::make_optional(printers::lookBeforeRun()) : std::nullopt;
+    const installation::RunView view = viewFor(*options);
+    const installation::RunResult result = installation::run(options->mode, view);
+    if (!result && !result.error().reason.isEmpty())
+        writeError(result.error().reason);
     PrinterResults moved;
     if (before)
-        moved =
-            cli::updatePrinters(*before, outcome, mode == installation::Mode::Check, view.logLine);
-    if (asJson) {
+        moved = cli::updatePrinters(*before, result, options->mode == installation::Mode::Check,
+                                    view.logLine);
+    if (options->json) {
         const QString folder = OSXFileToolsBasic::unixPath(installation::PPDfolder());
-        QJsonObject object = jsonOf(outcome, folder, lastMessage);
+        QJsonObject object = jsonOf(result, folder);
         for (auto it = moved.json.constBegin(); it != moved.json.constEnd(); ++it)
             object.insert(it.key(), it.value());
         writeOut(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
     }
-    return exitStatus(outcome, mode, moved);
+    return exitStatus(result, options->mode, moved);
 }
 
 } // namespace cli

@@ -20,7 +20,7 @@ QJsonObject entry(const printers::Move& move, const QString& result, const QStri
 } // namespace
 
 PrinterResults updatePrinters(const printers::Before& before,
-                              const std::optional<InstallationOutcome>& outcome, bool checkOnly,
+                              const installation::RunResult& outcome, bool checkOnly,
                               const std::function<void(const QString&)>& line)
 {
     PrinterResults results;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "installation/InstallationReport.h"
+#include "installation/Installation.h"
 #include "printers/DriverUpdate.h"
 
 #include <QJsonObject>
@@ -21,7 +21,7 @@ struct PrinterResults
 };
 
 PrinterResults updatePrinters(const printers::Before& before,
-                              const std::optional<InstallationOutcome>& outcome, bool checkOnly,
+                              const installation::RunResult& outcome, bool checkOnly,
                               const std::function<void(const QString&)>& line);
 
 } // namespace cli

@@ -14,7 +14,6 @@ namespace framework {
 namespace {
 int s_argc = 0;
 char** s_argv = nullptr;
-std::vector<FileType> s_fileTypes;
 int s_exitStatus = 0;
 } // namespace
 
@@ -22,7 +21,6 @@ void initialise(int& argc, char** argv)
 {
     s_argc = argc;
     s_argv = argv;
-    s_fileTypes.clear();
     s_exitStatus = 0;
 }
 
@@ -34,24 +32,6 @@ int& argumentCount()
 char** argumentValues()
 {
     return s_argv;
-}
-
-PluginEntrypoints* allocatePluginEntrypoints(int count)
-{
-    auto* table = new PluginEntrypoints;
-    table->entries.resize(static_cast<size_t>(count), nullptr);
-    return table;
-}
-
-void registerFileType(const QString& name, const QString& creator, const QString& type,
-                      const QString& extensions)
-{
-    s_fileTypes.push_back({name, creator, type, extensions});
-}
-
-const std::vector<FileType>& fileTypes()
-{
-    return s_fileTypes;
 }
 
 void runEventLoop()

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <exception>
-#include <vector>
 
 namespace framework {
 
@@ -11,25 +10,6 @@ namespace framework {
 void initialise(int& argc, char** argv);
 int& argumentCount();
 char** argumentValues();
-
-// The plug-in entry-point table; the program has no plug-ins and never reads it.
-struct PluginEntrypoints
-{
-    std::vector<void*> entries;
-};
-PluginEntrypoints* allocatePluginEntrypoints(int count);
-
-// File types known to the application: name, creator code, type code, extensions.
-struct FileType
-{
-    QString name;
-    QString creator;
-    QString type;
-    QString extensions;
-};
-void registerFileType(const QString& name, const QString& creator, const QString& type,
-                      const QString& extensions);
-const std::vector<FileType>& fileTypes();
 
 // Runs the toolkit's event loop until the application quits.
 void runEventLoop();

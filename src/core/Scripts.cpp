@@ -1,34 +1,10 @@
 #include "core/Scripts.h"
 
-#include <QHash>
-
-#include <stdexcept>
+#include <utility>
 
 namespace framework {
-namespace {
 
-QHash<int, Script>& scripts()
-{
-    static QHash<int, Script> table;
-    return table;
-}
-
-QString run(int number, const QList<ScriptParameter>& parameters)
-{
-    const auto found = scripts().constFind(number);
-    if (found == scripts().constEnd())
-        throw std::runtime_error("no script number " + std::to_string(number));
-    return (*found)(parameters);
-}
-
-} // namespace
-
-void registerScript(int number, Script script)
-{
-    scripts().insert(number, std::move(script));
-}
-
-ScriptCall::ScriptCall(int number) : m_number(number) {}
+ScriptCall::ScriptCall(Script script) : m_script(std::move(script)) {}
 
 void ScriptCall::addInteger(qint64 value)
 {
@@ -42,12 +18,12 @@ void ScriptCall::addString(const QString& value)
 
 QString ScriptCall::complete()
 {
-    return run(m_number, m_parameters);
+    return m_script(m_parameters);
 }
 
-QString runScript(int number)
+QString runScript(const Script& script)
 {
-    return run(number, {});
+    return script({});
 }
 
 } // namespace framework

@@ -8,18 +8,17 @@
 
 namespace framework {
 
-// Scripts that travel with the application, called by number with integer and string
-// parameters; each returns a text.
+// Scripts that travel with the application, called with integer and string parameters;
+// each returns a text. The caller that knows a script hands it in: there is no table of
+// scripts by number to look it up in.
 using ScriptParameter = std::variant<qint64, QString>;
 using Script = std::function<QString(const QList<ScriptParameter>& parameters)>;
-
-void registerScript(int number, Script script);
 
 // A call of a script with parameters, assembled one parameter at a time.
 class ScriptCall
 {
 public:
-    explicit ScriptCall(int number);
+    explicit ScriptCall(Script script);
 
     void addInteger(qint64 value);
     void addString(const QString& value);
@@ -27,11 +26,11 @@ public:
     QString complete();
 
 private:
-    int m_number;
+    Script m_script;
     QList<ScriptParameter> m_parameters;
 };
 
 // Runs a script without parameters.
-QString runScript(int number);
+QString runScript(const Script& script);
 
 } // namespace framework

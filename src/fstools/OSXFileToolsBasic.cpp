@@ -64,17 +64,11 @@ MemoryBlock fsref(const FolderItem& item)
 QString unixPath(const FolderItem& item)
 {
     try {
+        // On Linux an item holds its path already: no File Manager record is made and read
+        // back for it. A path the File Manager's buffer could not hold still gives nothing.
         if (item.Exists()) {
-            const MemoryBlock ref = fsref(item);
-            if (ref.isNil())
-                return {};
-            const MemoryBlock path(kPathSize);
-            const OSStatus status =
-                FSRefMakePath(reinterpret_cast<const FSRef*>(ref.address()),
-                              reinterpret_cast<unsigned char*>(path.address()), kPathSize);
-            if (!accepted(status))
-                return {};
-            return QFile::decodeName(path.CString(0));
+            const QString path = item.nativePath();
+            return QFile::encodeName(path).size() < kPathSize ? path : QString();
         }
         // Not there yet: its folder's path and its own name. A nil folder gives "".
         return unixPath(item.Parent()) + QLatin1Char('/') + item.Name();

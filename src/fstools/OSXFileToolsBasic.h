@@ -5,7 +5,8 @@
 
 #include <QString>
 
-// POSIX paths of folder items, through the File Manager: item -> FSSpec -> FSRef -> path.
+// POSIX paths of folder items, and the File Manager's records of them (FSSpec, FSRef) for
+// callers that want the records; a path is the one the item holds, with no record made.
 namespace OSXFileToolsBasic {
 
 // The item's own name as its colon path writes it (a ":" of the name shows as "/").
@@ -17,8 +18,9 @@ framework::MemoryBlock fsspec(const framework::FolderItem& item);
 // The item's FSRef in a 100-byte block, or nil.
 framework::MemoryBlock fsref(const framework::FolderItem& item);
 
-// The item's POSIX path, also for an entry that does not exist yet (through its parents);
-// the empty string when it cannot be formed. Never raises NilObjectException.
+// The item's POSIX path as the item holds it, also for an entry that does not exist yet
+// (through its parents); the empty string when it cannot be formed or would not fit the
+// File Manager's 8192-byte buffer. Never raises NilObjectException.
 QString unixPath(const framework::FolderItem& item);
 
 } // namespace OSXFileToolsBasic

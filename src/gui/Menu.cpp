@@ -57,9 +57,19 @@ std::function<void()> editOf(StandardEdit edit, Text* text, bool selected, bool 
     return nullptr;
 }
 
-std::function<void()> editOfFocus(StandardEdit edit)
+// The control the edit items act on: the focused one, or, while the menu bar holds the
+// focus because it was opened from the keyboard, the one that had it before.
+QWidget* editTarget()
 {
     QWidget* focus = QApplication::focusWidget();
+    if (auto* bar = qobject_cast<MenuBar*>(focus))
+        return bar->focusBefore();
+    return focus;
+}
+
+std::function<void()> editOfFocus(StandardEdit edit)
+{
+    QWidget* focus = editTarget();
     if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
         return editOf(edit, text, text->textCursor().hasSelection(),
                       text->document()->isUndoAvailable(),
@@ -120,8 +130,16 @@ MenuBar::MenuBar()
 {
     // Shortcuts and screen readers see the items with the menu closed, so the items follow
     // the focus, its selection and the clipboard, not only the opening of the menu.
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { followFocus(now); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+        // The bar takes the focus when opened from the keyboard; its items still judge by
+        // the control the user was in.
+        if (now == this) {
+            if (before)
+                m_focusBefore = before;
+            return;
+        }
+        followFocus(now);
+    });
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MenuBar::enableForFocus);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace framework {
 
@@ -55,12 +56,15 @@ public:
     MenuItem* Menu(int index) const;
     // The title or item of that name anywhere in the bar, or nil.
     MenuItem* Child(const QString& name) const;
+    // The control that had the focus before the bar took it (opened from the keyboard).
+    QWidget* focusBefore() const { return m_focusBefore; }
 
 private:
     void followFocus(QWidget* focus);
     void enableForFocus();
 
     QMetaObject::Connection m_focusSelection;
+    QPointer<QWidget> m_focusBefore;
 };
 
 } // namespace framework

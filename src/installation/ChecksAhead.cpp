@@ -1,10 +1,12 @@
 #include "installation/ChecksAhead.h"
 
+#include "core/EventLoop.h"
 #include "installation/PpdCheck.h"
 #include "installation/PpdContent.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -17,7 +19,9 @@ namespace {
 // How far ahead of the run the threads may go, in files and in bytes held.
 constexpr size_t Window = 64;
 constexpr qint64 Budget = qint64(16) << 20;
-constexpr unsigned MostThreads = 3;
+constexpr unsigned MostThreads = 8;
+// How often a run waiting for a check handles events.
+constexpr std::chrono::milliseconds EventInterval(20);
 
 // The whole of a file the caller has seen to be a regular one, within MaxContent, or
 // nothing. Like the run's own reading, nothing else is ever opened, so a pipe or a device
@@ -68,13 +72,12 @@ bool likelyCopied(const ChecksAhead::File& file, qint64 sourceSize)
 ChecksAhead::ChecksAhead(std::vector<File> files)
     : m_files(std::move(files)), m_slots(m_files.size())
 {
-    // One processor is left to the copy itself, which the helper makes in a process of
-    // its own; the run's thread checks files itself whenever it would wait for one.
-    const unsigned processors = std::thread::hardware_concurrency();
-    const unsigned count = std::clamp(processors > 1 ? processors - 1 : 1u, 1u, MostThreads);
+    // Every processor checks: the checkers run at a lower priority, so the copy and the
+    // helper still get one when they need it.
+    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
     // Without threads (the system has none to give) the run checks every file itself.
     try {
-        for (unsigned i = 0; i < count && m_files.size() > 1; ++i)
+        for (unsigned i = 0; i < count && i < m_files.size(); ++i)
             m_threads.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
     }
@@ -86,6 +89,7 @@ ChecksAhead::~ChecksAhead()
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
+    m_cancelled = true;
     m_work.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
@@ -93,6 +97,9 @@ ChecksAhead::~ChecksAhead()
 
 std::optional<size_t> ChecksAhead::nextLocked()
 {
+    // What the run waits for comes first.
+    if (m_current < m_slots.size() && m_slots[m_current].state == State::Asked)
+        return m_current;
     if (m_held >= Budget)
         return std::nullopt;
     const size_t end = std::min(m_slots.size(), m_current + Window);
@@ -105,14 +112,17 @@ std::optional<size_t> ChecksAhead::nextLocked()
 
 void ChecksAhead::release(Slot& slot)
 {
-    m_held -= slot.content.size();
+    if (slot.state == State::Done)
+        m_held -= slot.content.size();
     slot.content = QByteArray();
 }
 
 void ChecksAhead::work()
 {
+    PpdChecker checker(&m_cancelled);
     for (;;) {
         size_t index = 0;
+        bool asked = false;
         {
             std::unique_lock lock(m_mutex);
             std::optional<size_t> next;
@@ -122,13 +132,34 @@ void ChecksAhead::work()
             if (m_stopping)
                 return;
             index = *next;
-            m_slots[index].state = State::Taken;
+            asked = m_slots[index].state == State::Asked;
+            m_slots[index].state = asked ? State::Checking : State::Taken;
         }
-        check(index);
+        if (asked)
+            answer(index, checker);
+        else
+            check(index, checker);
     }
 }
 
-void ChecksAhead::check(size_t index)
+void ChecksAhead::answer(size_t index, PpdChecker& checker)
+{
+    QString problem;
+    try {
+        // The run keeps the content, and waits for the answer.
+        problem = checker.problem(m_slots[index].content);
+    } catch (const std::bad_alloc&) {
+        problem = QStringLiteral("cannot be read: out of memory");
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        m_slots[index].problem = problem;
+        m_slots[index].state = State::Answered;
+    }
+    m_checked.notify_all();
+}
+
+void ChecksAhead::check(size_t index, PpdChecker& checker)
 {
     const File& file = m_files[index];
     std::optional<QByteArray> content;
@@ -146,7 +177,7 @@ void ChecksAhead::check(size_t index)
         }
         bool settled = true;
         if (content)
-            problem = ppdProblem(*content, &settled);
+            problem = checker.problem(*content, &settled);
         if (!settled)
             content.reset();
     } catch (const std::bad_alloc&) {
@@ -185,29 +216,41 @@ void ChecksAhead::reached(size_t index)
         m_work.notify_all();
 }
 
+void ChecksAhead::waitWhile(std::unique_lock<std::mutex>& lock, const Slot& slot, State state)
+{
+    // A check may take seconds: the window answers meanwhile.
+    while (!m_checked.wait_for(lock, EventInterval, [&] { return slot.state != state; })) {
+        lock.unlock();
+        framework::yieldToEventLoop();
+        lock.lock();
+    }
+}
+
 QString ChecksAhead::problem(size_t index, const QByteArray& content)
 {
     reached(index);
+    if (m_threads.empty()) {
+        PpdChecker checker;
+        return checker.problem(content);
+    }
     std::unique_lock lock(m_mutex);
     Slot& slot = m_slots[index];
-    // While another thread checks this file, this one checks the next instead of waiting.
-    while (slot.state == State::Taken) {
-        const std::optional<size_t> next = nextLocked();
-        if (!next) {
-            m_checked.wait(lock, [&] { return slot.state != State::Taken; });
-            break;
-        }
-        m_slots[*next].state = State::Taken;
-        lock.unlock();
-        check(*next);
-        lock.lock();
+    waitWhile(lock, slot, State::Taken);
+    if (slot.state == State::Done && slot.content == content) {
+        const QString problem = slot.problem;
+        release(slot);
+        slot.state = State::Skipped;
+        return problem;
     }
-    const bool known = slot.state == State::Done && slot.content == content;
-    const QString problem = slot.problem;
     release(slot);
+    slot.content = content;
+    slot.state = State::Asked;
+    m_work.notify_all();
+    waitWhile(lock, slot, State::Asked);
+    waitWhile(lock, slot, State::Checking);
+    slot.content = QByteArray();
     slot.state = State::Skipped;
-    lock.unlock();
-    return known ? problem : ppdProblem(content);
+    return slot.problem;
 }
 
 } // namespace installation

@@ -1,5 +1,4 @@
 #include "core/EventLoop.h"
-#include "core/MessageBox.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "fstools/Path.h"
 #include "installation/ContentBuffers.h"
@@ -12,7 +11,7 @@ using framework::FolderItem;
 
 namespace installation {
 
-bool match(const QString& name)
+bool match(const QString& name, const Notice& tell, QString* problem)
 {
     const QStringList names = {name};
     const std::array<FolderItem, 2> items = {Path::descendant(sourceFolder(), names),
@@ -23,15 +22,23 @@ bool match(const QString& name)
     if (!Path::exists(destination))
         return false;
     if (!Path::exists(source)) {
-        framework::messageBox(QStringLiteral("Error, could not find source file ") + name);
+        tell(QStringLiteral("Error, could not find source file ") + name);
         return true;
     }
 
     ContentBuffers contents;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (!readWhole(items[i], contents[i])) {
-            framework::messageBox(QStringLiteral("Unable to open ") +
-                                  OSXFileToolsBasic::unixPath(items[i]));
+        bool tooLarge = false;
+        if (!readWhole(items[i], contents[i], &tooLarge)) {
+            // Not a PPD CUPS could use, and never read: the run reports the file.
+            if (tooLarge) {
+                if (problem)
+                    *problem = i == 0 ? QStringLiteral("larger than 64 MiB, more than a PPD holds")
+                                      : QStringLiteral("the installed copy is larger than 64 MiB, "
+                                                       "more than a PPD holds");
+                return false;
+            }
+            tell(QStringLiteral("Unable to open ") + OSXFileToolsBasic::unixPath(items[i]));
         } else {
             // Compressed copies are the same when their contents are, whatever gzip's header
             // says; one that cannot be decompressed is compared as it is.

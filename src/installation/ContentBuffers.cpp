@@ -1,5 +1,7 @@
 #include "installation/ContentBuffers.h"
 
+#include "installation/PpdContent.h"
+
 #include <utility>
 
 namespace {
@@ -26,12 +28,22 @@ ContentBuffers::~ContentBuffers()
     s_kept = std::move(m_buffers);
 }
 
-bool readWhole(const framework::FolderItem& item, QByteArray& content)
+bool readWhole(const framework::FolderItem& item, QByteArray& content, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     const framework::BinaryStream stream = item.OpenBinaryFile(false);
     if (!stream)
         return false;
-    stream.ReadInto(content, stream.Length());
+    // The length is the open file's own; a file that grows after it is read only so far.
+    const qint64 length = stream.Length();
+    if (length > installation::MaxContent) {
+        stream.Close();
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    }
+    stream.ReadInto(content, length);
     stream.Close();
     return true;
 }

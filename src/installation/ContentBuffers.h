@@ -25,5 +25,7 @@ private:
     std::array<QByteArray, 2> m_buffers;
 };
 
-// Reads the whole file into the buffer, in place; false when it cannot be opened.
-bool readWhole(const framework::FolderItem& item, QByteArray& content);
+// Reads the whole file into the buffer, in place; false when it cannot be opened, or when
+// it holds more than a PPD can (installation::MaxContent), which `tooLarge` then tells.
+// Such a file is never read, so memory stays within that bound whatever the medium holds.
+bool readWhole(const framework::FolderItem& item, QByteArray& content, bool* tooLarge = nullptr);

@@ -1,5 +1,4 @@
 #include "core/EventLoop.h"
-#include "core/MessageBox.h"
 #include "core/NilObjectException.h"
 #include "fstools/OSXFileToolsBasic.h"
 #include "fstools/Path.h"
@@ -8,6 +7,7 @@
 #include "installation/Installation.h"
 #include "installation/PpdContent.h"
 #include "privileged/Authorized.h"
+#include "privileged/Hooks.h"
 
 #include <QFile>
 
@@ -52,26 +52,23 @@ struct Preflight
     QList<FolderItem> list;
 };
 
-// The run's three checks; nothing once a message box has said why not.
-std::optional<Preflight> preflight()
+// The run's three checks: what they found, or the message that says which one failed.
+framework::Expected<Preflight, RunStopped> preflight()
 {
-    if (!Path::exists(sourceFolder())) {
-        framework::messageBox(QStringLiteral(
-            "Fatal installer error: the input PPDs folder not found. No PPDs were installed."));
-        return std::nullopt;
-    }
+    const auto stop = [](const char* reason) {
+        return framework::unexpected(RunStopped{QString::fromLatin1(reason)});
+    };
+    if (!Path::exists(sourceFolder()))
+        return stop("Fatal installer error: the input PPDs folder not found. No PPDs were "
+                    "installed.");
     const FolderItem folder = PPDfolder();
-    if (!Path::exists(folder)) {
-        framework::messageBox(QStringLiteral("Fatal installer error: the OS X PPDs folder "
-                                             "was not found. No PPDs were installed."));
-        return std::nullopt;
-    }
+    if (!Path::exists(folder))
+        return stop("Fatal installer error: the OS X PPDs folder was not found. No PPDs were "
+                    "installed.");
     QList<FolderItem> list = PPDlist();
-    if (list.isEmpty()) {
-        framework::messageBox(QStringLiteral("Fatal installer error: the input PPDs folder "
-                                             "contained no PPD files. No PPDs were installed."));
-        return std::nullopt;
-    }
+    if (list.isEmpty())
+        return stop("Fatal installer error: the input PPDs folder contained no PPD files. No "
+                    "PPDs were installed.");
     return Preflight{folder, std::move(list)};
 }
 
@@ -125,15 +122,15 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view, C
     // Turned into a device, pipe or socket since the listing: never read.
     if (entry.Exists() && !entry.Regular())
         return {FileOutcome::Failed, QStringLiteral("not a regular file")};
-    if (match(name))
+    QString tooLarge;
+    if (match(name, view.tell, &tooLarge))
         return {FileOutcome::Unchanged, {}};
     // CUPS gets only files it can list and print with. Only what is about to be copied is
     // read: CUPS has an identical file already, and reading every unchanged PPD again
     // would make a run that has nothing to do many times slower.
-    if (const QString problem = refusal(entry, checks, index); !problem.isEmpty()) {
-        view.logLine(name + QStringLiteral(" was not installed: ") + problem);
+    if (const QString problem = tooLarge.isEmpty() ? refusal(entry, checks, index) : tooLarge;
+        !problem.isEmpty())
         return {FileOutcome::Failed, problem};
-    }
     // Using a nil folder or entry raises, which ends the run.
     const FolderItem installed = PPDfolder().Child(name);
     const bool existed = installed.Exists();
@@ -156,15 +153,44 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view, C
     return {done, {}};
 }
 
+// Puts the file's name in its list; a failure also gets its line in the log, whatever the
+// copy tool has said before it.
+void record(InstallationOutcome& outcome, const QString& name, const FileResult& result, Mode mode,
+            const RunView& view)
+{
+    switch (result.outcome) {
+    case FileOutcome::Skipped:
+        break;
+    case FileOutcome::Unchanged:
+        outcome.unchanged.append(name);
+        break;
+    case FileOutcome::Added:
+        outcome.added.append(name);
+        break;
+    case FileOutcome::Replaced:
+        outcome.replaced.append(name);
+        break;
+    case FileOutcome::Failed:
+        view.logLine(name +
+                     (mode == Mode::Check ? QStringLiteral(" would not be installed: ")
+                                          : QStringLiteral(" was not installed: ")) +
+                     result.reason);
+        outcome.failed.append(name);
+        outcome.reasons.insert(name, result.reason);
+        break;
+    }
+}
+
 } // namespace
 
-std::optional<InstallationOutcome> run(Mode mode, const RunView& view)
+RunResult run(Mode mode, const RunView& view)
 {
     const framework::SparseYields sparse;
+    const Authorized::UseHooks hooks({view.toolOutput, view.bringToFront});
     try {
-        const std::optional<Preflight> checked = preflight();
+        const framework::Expected<Preflight, RunStopped> checked = preflight();
         if (!checked)
-            return std::nullopt;
+            return framework::unexpected(checked.error());
         const QList<FolderItem>& list = checked->list;
         view.started(int(list.size()));
         InstallationOutcome outcome;
@@ -172,28 +198,10 @@ std::optional<InstallationOutcome> run(Mode mode, const RunView& view)
         for (size_t index = 0; index < size_t(list.size()); ++index) {
             // Quitting during a run lets the copy under way finish, then stops.
             if (framework::quitRequested())
-                return std::nullopt;
+                return framework::unexpected(RunStopped{});
             checks.reached(index);
             const FolderItem& entry = list[qsizetype(index)];
-            const QString name = entry.Name();
-            const FileResult result = installOne(entry, mode, view, checks, index);
-            switch (result.outcome) {
-            case FileOutcome::Skipped:
-                break;
-            case FileOutcome::Unchanged:
-                outcome.unchanged.append(name);
-                break;
-            case FileOutcome::Added:
-                outcome.added.append(name);
-                break;
-            case FileOutcome::Replaced:
-                outcome.replaced.append(name);
-                break;
-            case FileOutcome::Failed:
-                outcome.failed.append(name);
-                outcome.reasons.insert(name, result.reason);
-                break;
-            }
+            record(outcome, entry.Name(), installOne(entry, mode, view, checks, index), mode, view);
             view.fileDone();
             framework::yieldToEventLoop();
         }
@@ -203,9 +211,8 @@ std::optional<InstallationOutcome> run(Mode mode, const RunView& view)
         }
         return outcome;
     } catch (const NilObjectException&) {
-        framework::messageBox(
-            QStringLiteral("Unexpected error, nil object exception in Install routine"));
-        return std::nullopt;
+        return framework::unexpected(RunStopped{
+            QStringLiteral("Unexpected error, nil object exception in Install routine")});
     }
 }
 

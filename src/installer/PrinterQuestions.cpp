@@ -112,7 +112,7 @@ printers::Before beforeRun()
     return printers::lookBeforeRun();
 }
 
-void afterReport(const printers::Before& before, const std::optional<InstallationOutcome>& outcome)
+void afterReport(const printers::Before& before, const installation::RunResult& outcome)
 {
     if (!outcome || !before.concernsCups || framework::quitRequested())
         return;

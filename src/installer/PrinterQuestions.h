@@ -1,6 +1,6 @@
 #pragma once
 
-#include "installation/InstallationReport.h"
+#include "installation/Installation.h"
 #include "printers/DriverUpdate.h"
 
 #include <optional>
@@ -13,6 +13,6 @@ namespace printerQuestions {
 // Asks CUPS for its queues before the run, while the earlier versions are still there.
 printers::Before beforeRun();
 
-void afterReport(const printers::Before& before, const std::optional<InstallationOutcome>& outcome);
+void afterReport(const printers::Before& before, const installation::RunResult& outcome);
 
 } // namespace printerQuestions

@@ -8,11 +8,8 @@
 #include "gui/Menu.h"
 #include "installation/Installation.h"
 #include "installer/debugRoutines.h"
-#include "privileged/Foreground.h"
-#include "privileged/LogSink.h"
 #include "resources/MenuBar1.h"
 #include "resources/Window1Design.h"
-#include "system/ProcessManager.h"
 #include "system/scriptreveal.h"
 
 #include <QCloseEvent>
@@ -28,10 +25,6 @@ Window1* Window1::accessor()
     if (Window1* existing = framework::Window::find<Window1>())
         return existing;
     auto* window = new Window1;
-    // The privileged tools' output goes to this window's log.
-    Authorized::setLogSink([](const QByteArray& text) { debugRoutines::outputDebugString(text); });
-    // After the authentication dialog, the window comes back in front.
-    Authorized::setBringToFront(ProcessManager::BringMeToFront);
     window->construct();
     return qobject_cast<Window1*>(window);
 }
@@ -144,7 +137,7 @@ QList<FolderItem> Window1::PPDlist()
 
 bool Window1::match(const QString& name)
 {
-    return installation::match(name);
+    return installation::match(name, framework::messageBox);
 }
 
 void Window1::writeIntroduction()

@@ -1,8 +1,10 @@
 #include "core/EventLoop.h"
+#include "core/MessageBox.h"
 #include "installation/Installation.h"
 #include "installer/PrinterQuestions.h"
 #include "installer/Window1.h"
 #include "installer/debugRoutines.h"
+#include "system/ProcessManager.h"
 
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -78,14 +80,19 @@ void Window1::install()
     std::optional<RunProgress> progress;
     installation::RunView view;
     view.logLine = [](const QString& line) { debugRoutines::outputDebugLine(line); };
+    view.tell = framework::messageBox;
+    view.toolOutput = [](const QByteArray& text) { debugRoutines::outputDebugString(text); };
+    // After the authentication dialog, the window comes back in front.
+    view.bringToFront = ProcessManager::BringMeToFront;
     view.started = [this, &progress](int total) {
         progress.emplace(qobject_cast<QProgressBar*>(control(QStringLiteral("ProgressBarInstall"))),
                          total);
     };
     view.fileDone = [&progress] { progress->advance(); };
     const printers::Before printers = printerQuestions::beforeRun();
-    const std::optional<InstallationOutcome> outcome =
-        installation::run(installation::Mode::Install, view);
+    const installation::RunResult result = installation::run(installation::Mode::Install, view);
     progress.reset();
-    printerQuestions::afterReport(printers, outcome);
+    if (!result && !result.error().reason.isEmpty())
+        framework::messageBox(result.error().reason);
+    printerQuestions::afterReport(printers, result);
 }

@@ -9,10 +9,15 @@ using framework::nonNil;
 namespace debugRoutines {
 namespace {
 
+// The installer window's log field, or nothing while there is no window: a line logged
+// then goes nowhere, rather than opening a window for it.
 framework::EditField* logField()
 {
-    return nonNil(qobject_cast<framework::EditField*>(
-        nonNil(Window1::accessor())->control(QStringLiteral("EditFieldLog"))));
+    Window1* window = framework::Window::find<Window1>();
+    if (!window)
+        return nullptr;
+    return nonNil(
+        qobject_cast<framework::EditField*>(window->control(QStringLiteral("EditFieldLog"))));
 }
 
 } // namespace
@@ -22,9 +27,11 @@ void outputDebugString(const QByteArray& text)
     // Log text is UTF-8; bytes that carry no encoding (the copy tool's output) are taken
     // as they are, without conversion.
     framework::EditField* field = logField();
+    if (!field)
+        return;
     field->AppendText(text);
-    logField()->ScrollToEndWhenLaidOut();
-    logField()->Refresh(false);
+    field->ScrollToEndWhenLaidOut();
+    field->Refresh(false);
 }
 
 void outputDebugString(const QString& text)

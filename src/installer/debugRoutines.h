@@ -4,7 +4,8 @@
 #include <QString>
 
 // The log pane: the installer window's field "EditFieldLog". Lines end with a carriage
-// return; text is appended unchanged and the end of the log is kept in view.
+// return; text is appended unchanged and the end of the log is kept in view. With no
+// installer window, text goes nowhere.
 namespace debugRoutines {
 
 void outputDebugString(const QByteArray& text);

@@ -179,14 +179,17 @@ struct PendingHelper
 
 // Starts pkexec with the helper. pkexec is our own child, so that polkit asks about this
 // program; it keeps descriptors 0 to 2 only, so the control channel is the helper's
-// standard input and output and pkexec's messages come on a pipe of their own.
+// standard input and output and pkexec's messages come on a pipe of their own. The
+// channel is made here, so that it names this process as its maker.
 OSStatus spawnPkexec(const std::string& helper, PendingHelper& pending)
 {
     int control[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0)
         return errAuthorizationToolEnvironmentError;
+    // The helper ends with the process that made the channel and sent this, which is us
+    // for as long as we live, whoever holds a copy of the channel.
     int messages[2];
-    if (::pipe2(messages, O_CLOEXEC) != 0) {
+    if (!helperprotocol::sendProgram(control[0]) || ::pipe2(messages, O_CLOEXEC) != 0) {
         ::close(control[0]);
         ::close(control[1]);
         return errAuthorizationToolEnvironmentError;

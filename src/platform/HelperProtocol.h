@@ -3,6 +3,10 @@
 // What the program and the privileged helper say to each other over the helper's control
 // channel (its standard input and output, a Unix stream socket).
 //
+// Before it starts the helper, the program puts a pidfd of itself on the channel, with
+// ProgramMagic: the helper ends with that process. Being first, it comes before anything
+// another process holding a copy of the channel could send.
+//
 // Once it runs, the helper sends Ready. Then, for each tool: the program sends a
 // RequestHeader with the tool's end of a socket pair attached (SCM_RIGHTS), then `length`
 // bytes holding `count` NUL-terminated strings: the tool's path, then its arguments. The
@@ -18,6 +22,7 @@ namespace helperprotocol {
 
 constexpr uint32_t Ready = 0x48445050; // "PPDH" as the bytes arrive on this machine
 constexpr uint32_t RequestMagic = 0x51525050;
+constexpr uint32_t ProgramMagic = 0x47525050;
 
 struct RequestHeader
 {
@@ -45,6 +50,13 @@ struct Request
 // The program's side: sends the strings with the tool's end attached; false when the
 // helper has gone.
 bool sendRequest(int channel, int toolEnd, const std::vector<std::string>& strings);
+
+// The program's side, before the helper is started: sends a pidfd of this process; false
+// when there is none to send.
+bool sendProgram(int channel);
+// The helper's side: the pidfd the program sent, taken without waiting; -1 when the
+// channel does not begin with exactly that.
+int receiveProgram(int channel);
 
 enum class Received { Request, End, Broken };
 // The helper's side: reads one request. The descriptor travels with the header's bytes;

@@ -1,5 +1,6 @@
 #include "PrivilegedCopy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -67,9 +68,28 @@ void say(int messages, const std::string& text)
     }
 }
 
+bool isControl(char c)
+{
+    return (c > 0 && c < 0x20) || c == 0x7f;
+}
+
+// A path between quotes, with its control characters written out, so that what is said
+// stays on one line.
 std::string quoted(const std::string& path)
 {
-    return "'" + path + "'";
+    static const char Hex[] = "0123456789abcdef";
+    std::string text = "'";
+    for (const char c : path) {
+        if (c == '\n')
+            text += "\\n";
+        else if (c == '\t')
+            text += "\\t";
+        else if (isControl(c))
+            text += std::string("\\x") + Hex[(c >> 4) & 0xf] + Hex[c & 0xf];
+        else
+            text += c;
+    }
+    return text + "'";
 }
 
 bool isAbsolute(const std::string& path)
@@ -387,16 +407,21 @@ std::string copy(const std::string& source, const std::string& destination, int 
 
 } // namespace
 
-Asker askerOf(const char* pkexecUid)
+std::optional<Asker> askerOf(const char* pkexecUid)
 {
-    Asker asker{::getuid(), ::getgid(), {}};
-    if (pkexecUid && *pkexecUid) {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long uid = std::strtoul(pkexecUid, &end, 10);
-        if (errno == 0 && *end == '\0' && uid < (unsigned long)(uid_t(-1)))
-            asker.uid = uid_t(uid);
+    // Digits alone, and below the id that stands for no user: strtoul would take a sign,
+    // blanks and -1 wrapped round.
+    if (!pkexecUid || !*pkexecUid)
+        return std::nullopt;
+    uint64_t uid = 0;
+    for (const char* digit = pkexecUid; *digit; ++digit) {
+        if (*digit < '0' || *digit > '9')
+            return std::nullopt;
+        uid = uid * 10 + uint64_t(*digit - '0');
+        if (uid >= uint64_t(uid_t(-1)))
+            return std::nullopt;
     }
+    Asker asker{uid_t(uid), ::getgid(), {}};
     const passwd* user = ::getpwuid(asker.uid);
     // A user the database does not know gets no group of root's.
     if (asker.uid != ::getuid())
@@ -437,6 +462,13 @@ int run(const std::vector<std::string>& command, const Asker& asker, int message
             ? !S_ISREG(existing.st_mode)
             : errno != ENOENT)
         return EPERM;
+
+    // CUPS lists its drivers one name a line.
+    if (std::any_of(name.begin(), name.end(), isControl)) {
+        say(messages, "cannot create regular file " + quoted(destination) +
+                          ": a control character in the name");
+        return 0;
+    }
 
     const std::string failure = copy(source, destination, folder.get(), name, asker);
     if (!failure.empty())

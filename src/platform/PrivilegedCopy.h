@@ -15,6 +15,7 @@
 // tool's stream.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -36,14 +37,15 @@ struct Asker
     std::vector<gid_t> groups; // all of the user's groups, looked up once
 };
 
-// The asker for a process started through pkexec (PKEXEC_UID), or this process's own
-// real user otherwise; the groups come from the user database.
-Asker askerOf(const char* pkexecUid);
+// The asker pkexec names (PKEXEC_UID, a user id in decimal), with the groups the user
+// database gives; nothing when the text is missing or not a user id.
+std::optional<Asker> askerOf(const char* pkexecUid);
 
 // Carries out `command` (the tool's path, then its arguments) if it is the copy into a
 // system PPD folder this build accepts. Returns 0 when the copy was attempted: its
-// failure, if any, is a line written to `messages`. Returns EPERM when the command has
-// another shape, or its destination lies anywhere else, or names a link or a folder.
+// failure, if any, is a line written to `messages`; so is the refusal of a name holding
+// a control character, which CUPS's one-name-a-line listings could not show. Returns EPERM when the
+// command has another shape, or its destination lies anywhere else, or names a link or a folder.
 int run(const std::vector<std::string>& command, const Asker& asker, int messages);
 
 } // namespace privilegedcopy

@@ -2,7 +2,6 @@
 
 #include "core/EventLoop.h"
 #include "core/MemoryBlock.h"
-#include "privileged/Foreground.h"
 
 #include <QFile>
 #include <QList>
@@ -13,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
+#include <utility>
 
 namespace {
 
@@ -25,6 +25,17 @@ bool noDataYet(int error)
 }
 
 } // namespace
+
+AuthorizationShell::AuthorizationShell(std::function<void()> bringToFront)
+    : m_bringToFront(std::move(bringToFront))
+{
+}
+
+void AuthorizationShell::bringToFront() const
+{
+    if (m_bringToFront)
+        m_bringToFront();
+}
 
 AuthorizationShell::~AuthorizationShell()
 {
@@ -69,7 +80,7 @@ bool AuthorizationShell::AuthorizeAndExecuteArray(const QString& path, const QSt
         reinterpret_cast<char* const*>(vector.address()), &m_file);
 
     // The authentication dialog belongs to another process and may have taken the front.
-    Authorized::bringToFront();
+    bringToFront();
 
     if (status != errAuthorizationSuccess) {
         m_errNum = status == errAuthorizationCanceled ? 0 : status;
@@ -113,7 +124,7 @@ void AuthorizationShell::Poll()
     }
     if (!m_buffer.isEmpty())
         DataAvailable();
-    Authorized::bringToFront();
+    bringToFront();
 }
 
 QByteArray AuthorizationShell::ReadAll()
@@ -158,9 +169,4 @@ void AuthorizationShell::Write(const QByteArray& text)
 void AuthorizationShell::WriteLine(const QByteArray& text)
 {
     Write(text + '\n');
-}
-
-bool AuthorizationShell::authorizeAndExecute(const QString& path, const QStringList& args)
-{
-    return AuthorizeAndExecuteArray(path, args);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 // Runs one command-line tool with administrator rights and collects what it writes,
 // without ever waiting for the tool. A start returns once the tool runs or cannot run;
@@ -21,7 +22,8 @@
 class AuthorizationShell
 {
 public:
-    AuthorizationShell() = default;
+    // How the program comes back in front after the authentication dialog; may be empty.
+    explicit AuthorizationShell(std::function<void()> bringToFront = {});
     virtual ~AuthorizationShell();
     AuthorizationShell(const AuthorizationShell&) = delete;
     AuthorizationShell& operator=(const AuthorizationShell&) = delete;
@@ -40,13 +42,11 @@ public:
     // Write, then one line feed.
     void WriteLine(const QByteArray& text);
     int32_t ErrorNumber() const { return m_errNum; }
-    bool authorizeAndExecute(const QString& path, const QStringList& args);
 
     const QByteArray& buffer() const { return m_buffer; }
     // The tool's stream; meaningful only while IsLive.
     FILE* file() const { return m_file; }
     AuthorizationRef authRef() const { return m_authRef; }
-    int32_t bufLen() const { return m_bufLen; }
     bool IsLive() const { return m_isLive; }
 
 protected:
@@ -60,10 +60,12 @@ protected:
     virtual void PartialData(const QByteArray& chunk) { (void)chunk; }
 
 private:
+    void bringToFront() const;
+
+    std::function<void()> m_bringToFront;
     QByteArray m_buffer;
     FILE* m_file = nullptr;
     AuthorizationRef m_authRef = nullptr;
-    int32_t m_bufLen = 0; // declared with the others; nothing ever sets it, so it stays 0
     int32_t m_errNum = 0;
     bool m_isLive = false;
 };

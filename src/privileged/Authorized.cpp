@@ -3,6 +3,7 @@
 #include "core/EventLoop.h"
 #include "core/MessageBox.h"
 #include "privileged/AuthorizationShell1.h"
+#include "privileged/Hooks.h"
 
 #include <QSocketNotifier>
 
@@ -78,8 +79,9 @@ QByteArray execPrivileged(const QString& path, const QStringList& args)
         ~Release() { s_commandUnderWay = false; }
     } release;
 
+    // Kept for the rest of the run, so it follows the hooks of whoever calls at each event.
     if (!auth)
-        auth = new AuthorizationShell1;
+        auth = new AuthorizationShell1({Authorized::writeToLog, Authorized::bringToFront});
     auth->setDone(false);
     if (!auth->AuthorizeAndExecuteArray(path, args)) {
         const int32_t code = auth->ErrorNumber();

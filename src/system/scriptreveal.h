@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Scripts.h"
 #include "core/Variant.h"
 
 #include <QList>
@@ -10,7 +11,13 @@ namespace scriptreveal {
 
 constexpr int ScriptNumber = 168;
 
-// Integers travel to the script as integers, every other value as its string form.
-QString scriptreveal(const QList<framework::Variant>& parameters);
+// Script 168: shows the folder named by its one parameter, a colon path, in the file
+// manager. Empty on success, an error text otherwise.
+QString script168(const QList<framework::ScriptParameter>& parameters);
+
+// Integers travel to the script as integers, every other value as its string form. Tests
+// hand in a script of their own.
+QString scriptreveal(const QList<framework::Variant>& parameters,
+                     const framework::Script& script = script168);
 
 } // namespace scriptreveal

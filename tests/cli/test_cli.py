@@ -72,6 +72,9 @@ class Medium:
         os.chmod(self.folder, 0o755)
         self.binary = os.path.join(self.folder, "ppd-installer-cli")
         shutil.copy2(ARGS.binary, self.binary)
+        # The PPD checker the program starts, from beside the build's program.
+        shutil.copy2(os.path.join(os.path.dirname(ARGS.binary), "ppd-installer-checker"),
+                     self.folder)
         self.ppds = os.path.join(self.folder, "PPDs")
         self.system = os.path.join(self.folder, "volume/usr/share/cups/model")
         os.makedirs(self.system)
@@ -201,6 +204,15 @@ class CommandLineTest(unittest.TestCase):
             "These PPDs match the versions on the CD and were not changed:", "    beta.ppd",
             "These PPDs could not be installed:", "    page.ppd"])
 
+    def test_a_check_says_a_refused_ppd_would_not_be_installed(self):
+        medium = self.medium({"alpha.ppd": ALPHA, "page.ppd": HTML_PAGE})
+        result = medium.run("--check")
+        self.assertEqual(result.returncode, 1)
+        lines = result.stdout.decode().splitlines()
+        self.assertTrue(lines[1].startswith("page.ppd would not be installed: "), lines)
+        self.assertNotIn("was not installed", result.stdout.decode())
+        self.assertEqual(medium.installed(), {})
+
     def test_a_text_check_says_that_it_changed_nothing(self):
         medium = self.medium({"alpha.ppd": ALPHA})
         result = medium.run("--check")
@@ -237,6 +249,23 @@ class CommandLineTest(unittest.TestCase):
                 self.assertIn("libcups", libraries)
                 for gui in ("libQt6Gui", "libQt6Widgets", "libQt6DBus", "libX11", "libGL"):
                     self.assertNotIn(gui, libraries)
+
+    def test_build_tree_programs_search_no_empty_library_path(self):
+        # An empty entry in an RPATH or RUNPATH is the current folder, which a program run
+        # as root must never search for libraries. The window's programs lie beside these.
+        folder = os.path.dirname(ARGS.product)
+        names = ["ppd-installer", "ppd-installer-sandbox", "ppd-installer-cli"]
+        programs = [os.path.join(folder, name) for name in names] + [ARGS.binary]
+        for program in programs:
+            if not os.path.exists(program):
+                continue
+            with self.subTest(program=os.path.basename(program)):
+                dynamic = subprocess.run(["readelf", "-d", program], capture_output=True,
+                                         text=True, check=True).stdout
+                for line in dynamic.splitlines():
+                    if "(RPATH)" in line or "(RUNPATH)" in line:
+                        entries = line.split("[", 1)[1].rstrip("]").split(":")
+                        self.assertNotIn("", entries, line)
 
 
 def main():

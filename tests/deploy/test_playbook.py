@@ -57,6 +57,8 @@ class PlaybookTest(unittest.TestCase):
         os.chmod(self.medium, 0o755)
         shutil.copy2(ARGS.cli, os.path.join(self.medium, "ppd-installer-cli"))
         shutil.copy2(ARGS.helper, os.path.join(self.medium, "ppd-installer-helper"))
+        shutil.copy2(os.path.join(os.path.dirname(ARGS.cli), "ppd-installer-checker"),
+                     self.medium)
         self.ppds = os.path.join(self.medium, "PPDs")
         os.mkdir(self.ppds)
         self.files = {"Alpha 100.ppd": ppd("Alpha 100"), "beta.ppd.gz": gz(ppd("Beta 200")),

@@ -156,6 +156,9 @@ class Installer:
         self.system = os.path.join(self.volume, SYSTEM_FOLDER)
         if self.owns_folder:
             shutil.copy2(binary, self.binary)
+            # The PPD checker the program starts, from beside the build's program.
+            shutil.copy2(os.path.join(os.path.dirname(binary), "ppd-installer-checker"),
+                         self.folder)
             if helper:
                 shutil.copy2(helper, os.path.join(self.folder, os.path.basename(helper)))
             os.makedirs(self.ppds)

@@ -53,6 +53,8 @@ class RealCupsTest(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="ppd-cups-")
         self.binary = os.path.join(self.folder, "ppd-installer")
         shutil.copy2(ARGS.binary, self.binary)
+        shutil.copy2(os.path.join(os.path.dirname(ARGS.binary), "ppd-installer-checker"),
+                     self.folder)
         # The product takes its Qt plugins from "plugins" beside it, as on the medium; in
         # the build tree that is the system's plugin folder.
         os.symlink(os.path.realpath(os.path.join(os.path.dirname(ARGS.binary), "plugins")),
@@ -195,6 +197,7 @@ class RealCupsTest(unittest.TestCase):
         os.makedirs(os.path.join(medium, "PPDs"))
         cli = os.path.join(medium, "ppd-installer-cli")
         shutil.copy2(ARGS.cli, cli)
+        shutil.copy2(os.path.join(os.path.dirname(ARGS.cli), "ppd-installer-checker"), medium)
         names = []
         for name in self.samples:
             with open(os.path.join(self.ppds, name), "rb") as f:

@@ -202,9 +202,14 @@ class InstallTest(unittest.TestCase):
         texts = dismiss_message_box(app)
         self.assertTrue(texts[0].startswith("Unable to open "), texts)
         report = self.report_after(before)
-        # The copy tool's own complaint comes first, then the report.
-        self.assertIn("No space left on device", report[0])
-        self.assertEqual(report[1:], [ADDED, "    fits.ppd", NONE_REPLACED,
+        # Each failure gets its line with its reason, after the copy tool's own complaint,
+        # then the report.
+        self.assertEqual(report[0],
+                         "folder.ppd was not installed: a folder or a link is in its place")
+        self.assertIn("No space left on device", report[1])
+        self.assertTrue(report[2].startswith("too big.ppd was not installed: "), report)
+        self.assertIn("No space left on device", report[2])
+        self.assertEqual(report[3:], [ADDED, "    fits.ppd", NONE_REPLACED,
                                       FAILED, "    folder.ppd", "    too big.ppd"])
         self.assertTrue(os.path.isdir(os.path.join(app.system, "folder.ppd")))
         self.assertEqual(os.listdir(os.path.join(app.system, "folder.ppd")), [])

@@ -107,6 +107,20 @@ class WindowTest(unittest.TestCase):
                  what="the Edit menu to close")
         return enabled
 
+    def edit_menu_enabled_from_the_keyboard(self, app, log):
+        """The same, with the menu opened as a keyboard user opens it, with Alt+E, which
+        gives the menu bar the focus; a click on the log closes it again."""
+        import pyatspi
+        title = app.find_accessible("menu item", "Edit")[0]
+        app.key("alt+e")
+        items = [item for item in title[0] if item.getRoleName() == "menu item"]
+        wait_for(lambda: all(app.showing(item) for item in items), what="the Edit menu")
+        enabled = {item.name: item.getState().contains(pyatspi.STATE_ENABLED) for item in items}
+        app.click(log)
+        wait_for(lambda: not any(app.showing(item) for item in items),
+                 what="the Edit menu to close")
+        return enabled
+
     def test_edit_menu_offers_only_what_the_focused_log_allows(self):
         app = self.installer.start()
         wait_for_log(app, "view the OSX PPD directory.")
@@ -117,15 +131,18 @@ class WindowTest(unittest.TestCase):
         subprocess.run(["xclip", "-selection", "clipboard"], input=b"pasted", env=DESKTOP.env,
                        check=True, timeout=10)
         cases = (
-            ("nothing selected", None, nothing),
-            ("text selected", "ctrl+a", dict(nothing, Copy=True)),
-            ("selection gone", "ctrl+Home", nothing),
+            ("nothing selected", None, nothing, False),
+            ("text selected", "ctrl+a", dict(nothing, Copy=True), False),
+            ("text selected, Alt+E", None, dict(nothing, Copy=True), True),
+            ("selection gone", "ctrl+Home", nothing, False),
         )
-        for case, keys, expected in cases:
+        for case, keys, expected, keyboard in cases:
             with self.subTest(case):
                 if keys:
                     app.key(keys)
-                self.assertEqual(self.edit_menu_enabled(app), expected)
+                enabled = (self.edit_menu_enabled_from_the_keyboard(app, log) if keyboard
+                           else self.edit_menu_enabled(app))
+                self.assertEqual(enabled, expected)
         # The File menu's Quit does not follow the focus.
         import pyatspi
         quit_item = app.find_accessible("menu item", "Quit")[0]

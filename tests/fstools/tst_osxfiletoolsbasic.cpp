@@ -132,11 +132,11 @@ void TestOSXFileToolsBasic::unixPathOnTheRootVolume()
              QStringLiteral("//no such entry"));
     QCOMPARE(unixPath(FolderItem::fromNativePath(path("app/PPDs"))), path("app/PPDs"));
 
-    // Folders on the way are resolved; the entry itself stays what it is.
+    // The path the item holds: links on the way and the entry itself stay what they are.
     QVERIFY(QFile::link(path("app"), path("app-link")));
     QVERIFY(QFile::link(path("app/PPDs/a:b.ppd"), path("app/PPDs/link.ppd")));
     QCOMPARE(unixPath(FolderItem::fromNativePath(path("app-link/PPDs/link.ppd"))),
-             path("app/PPDs/link.ppd"));
+             path("app-link/PPDs/link.ppd"));
 }
 
 void TestOSXFileToolsBasic::missingVolumeRootEndsInNil()

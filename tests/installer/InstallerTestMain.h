@@ -4,8 +4,6 @@
 // bar, as start-up makes them.
 
 #include "app/Startup.h"
-#include "resources/Script168.h"
 #include "support/TestMain.h"
 
-#define PPD_INSTALLER_TEST_MAIN(TestClass)                                                         \
-    PPD_TEST_MAIN_WITH(TestClass, resources::registerScripts(); startup::NewAppInstance())
+#define PPD_INSTALLER_TEST_MAIN(TestClass) PPD_TEST_MAIN_WITH(TestClass, startup::NewAppInstance())

@@ -9,12 +9,18 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using installation::ChecksAhead;
-using installation::ppdProblem;
+using installation::PpdChecker;
 using testsupport::gzip;
 using testsupport::ppd;
 using testsupport::writeFile;
@@ -29,6 +35,53 @@ QByteArray contentOf(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Sees which files of a folder are opened for reading and closed again: here only the
+// checking threads do that, so it shows them at work.
+class ReadsWatch
+{
+public:
+    explicit ReadsWatch(const QString& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CLOSE_NOWRITE);
+    }
+    ~ReadsWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReadsWatch(const ReadsWatch&) = delete;
+    ReadsWatch& operator=(const ReadsWatch&) = delete;
+
+    // Waits until each of the names has been read; false when that has not happened within
+    // a limit far beyond what the reads take.
+    bool waitFor(QSet<QString> names)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_fd >= 0 && !names.isEmpty()) {
+            const qint64 left = 10000 - timer.elapsed();
+            if (left <= 0)
+                return false;
+            pollfd ready{m_fd, POLLIN, 0};
+            if (::poll(&ready, 1, int(left)) <= 0)
+                continue;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t size = ::read(m_fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    names.remove(QFile::decodeName(event->name));
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names.isEmpty();
+    }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -78,6 +131,7 @@ private slots:
                                    "changed.ppd", "packed cut.ppd.gz", "same size.ppd"};
 
         ChecksAhead checks(files(names));
+        PpdChecker checker;
         QStringList answers;
         for (size_t index = 0; index < size_t(names.size()); ++index) {
             checks.reached(index);
@@ -88,7 +142,7 @@ private slots:
             if (installation::compressedName(name))
                 content = installation::gunzip(content).bytes;
             answers.append(checks.problem(index, content));
-            QCOMPARE(answers.last(), ppdProblem(content));
+            QCOMPARE(answers.last(), checker.problem(content));
         }
         QCOMPARE(answers,
                  (QStringList{{}, "no PageSize option", {}, {}, "no PageSize option", {}}));
@@ -103,10 +157,11 @@ private slots:
             names.append(QStringLiteral("printer %1.ppd").arg(i));
             writeFile(source(names.last()), i % 2 ? NoPageSize : ppd("Printer"));
         }
+        ReadsWatch reads(m_folder.filePath("PPDs"));
         ChecksAhead checks(files(names));
         QCOMPARE(checks.problem(0, contentOf(source(names[0]))), QString());
-        // Time for the threads to go through the rest as they were.
-        QTest::qWait(200);
+        // The threads go through the rest as they were; threads that do nothing fail here.
+        QVERIFY(reads.waitFor(QSet<QString>(names.begin() + 1, names.end())));
         for (int i = 1; i < 12; ++i) {
             writeFile(source(names[i]), i % 2 ? ppd("Printer") : NoPageSize);
             const QString problem = checks.problem(size_t(i), contentOf(source(names[i])));

@@ -1,10 +1,10 @@
 // Comparing a PPD with its installed copy: the outcomes, their messages, and what cannot
 // be opened.
 
-#include "InstallerTestMain.h"
 #include "core/FolderItem.h"
 #include "core/TestApi.h"
-#include "installer/Window1.h"
+#include "installation/Installation.h"
+#include "support/TestMain.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -46,23 +46,27 @@ private:
         return path("volume/usr/share/cups/model/" + name);
     }
     void make(const QString& at, const QByteArray& how);
+    // match, with what it tells recorded in m_told.
+    bool match(const QString& name)
+    {
+        return installation::match(name, [this](const QString& text) { m_told.append(text); });
+    }
 
     testsupport::Sandbox m_sandbox;
-    testsupport::MessageBoxRecorder m_boxes;
+    QStringList m_told;
 };
 
 void TestComparison::initTestCase()
 {
     QVERIFY(QDir().mkpath(path("app/PPDs")));
     m_sandbox.activate();
-    Window1::accessor(); // opens on an empty folder: one message box, before any test
 }
 
 void TestComparison::init()
 {
     QVERIFY(QDir().mkpath(path("app/PPDs")));
     QVERIFY(QDir().mkpath(destinationPath(QString())));
-    m_boxes.clear();
+    m_told.clear();
 }
 
 void TestComparison::cleanup()
@@ -136,7 +140,7 @@ void TestComparison::outcomes()
     make(destinationPath(name), destination);
 
     const long before = framework::test::yieldCount();
-    QCOMPARE(Window1::accessor()->match(name), result);
+    QCOMPARE(match(name), result);
 
     QStringList expected;
     for (const QString& message : messages) {
@@ -147,7 +151,7 @@ void TestComparison::outcomes()
         else
             expected.append(message);
     }
-    QCOMPARE(m_boxes.texts(), expected);
+    QCOMPARE(m_told, expected);
 
     // The walks cost one yield per level (one name, four names, one name); then one yield
     // after each file that was opened or tried.
@@ -161,15 +165,15 @@ void TestComparison::datesDoNotCount()
     testsupport::writeFile(destinationPath("a.ppd"), kPPD);
     const timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
     QVERIFY(::utimes(QFile::encodeName(destinationPath("a.ppd")).constData(), old) == 0);
-    QVERIFY(Window1::accessor()->match("a.ppd"));
+    QVERIFY(match("a.ppd"));
 
     // Same size, same date, different bytes.
     testsupport::writeFile(destinationPath("a.ppd"), QByteArray(kPPD).replace('A', 'B'));
     QVERIFY(::utimes(QFile::encodeName(sourcePath("a.ppd")).constData(), old) == 0);
     QVERIFY(::utimes(QFile::encodeName(destinationPath("a.ppd")).constData(), old) == 0);
-    QVERIFY(!Window1::accessor()->match("a.ppd"));
-    QVERIFY(m_boxes.texts().isEmpty());
+    QVERIFY(!match("a.ppd"));
+    QVERIFY(m_told.isEmpty());
 }
 
-PPD_INSTALLER_TEST_MAIN(TestComparison)
+PPD_TEST_MAIN(TestComparison)
 #include "tst_comparison.moc"

@@ -1,11 +1,10 @@
-// Finding the PPDs: the source folder, the system PPD folder, the PPD list and the
-// introduction the window writes when it opens.
+// Finding the PPDs: the source folder, the system PPD folder and the PPD list, on the
+// installation layer with no window.
 
-#include "InstallerTestMain.h"
 #include "core/FolderItem.h"
 #include "core/TestApi.h"
-#include "gui/Controls.h"
-#include "installer/Window1.h"
+#include "installation/Installation.h"
+#include "support/TestMain.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -19,30 +18,12 @@ using framework::FolderItem;
 
 namespace {
 
-const QString kEmptyListMessage = QStringLiteral(
-    "Fatal installer error: the input PPDs folder contained no PPD files. No PPDs were "
-    "installed.");
-
 QStringList namesOf(const QList<FolderItem>& items)
 {
     QStringList names;
     for (const FolderItem& item : items)
         names.append(item.Name());
     return names;
-}
-
-QByteArray introduction(const QStringList& names)
-{
-    QByteArray text = "This program will copy these PPD files into the OSX PPD directory:\r";
-    for (const QString& name : names)
-        text += "    " + name.toUtf8() + '\r';
-    text += "\rIf any of these PPDs exist already and differ from the versions on the CD, they "
-            "will be replaced with the CD versions.\r"
-            "\r"
-            "Press \"Install PPDs\" to perform the installation.\r"
-            "Press \"Show in Finder\" to view the OSX PPD directory.\r"
-            "\r";
-    return text;
 }
 
 } // namespace
@@ -60,11 +41,9 @@ private slots:
     void onlyVisibleRegularFilesAreListed();
     void listKeepsTheFolderOrder();
     void listFollowsAFolderThatChanges();
-    void missingOrEmptySourceFolderShowsTheMessage_data();
-    void missingOrEmptySourceFolderShowsTheMessage();
-    void introductionListsTheFiles_data();
-    void introductionListsTheFiles();
-    void introductionYieldsOncePerStep();
+    void listingYieldsOncePerEntry();
+    void missingOrEmptySourceFolderListsNothing_data();
+    void missingOrEmptySourceFolderListsNothing();
     void systemPPDFolder_data();
     void systemPPDFolder();
 
@@ -75,32 +54,18 @@ private:
     {
         testsupport::writeFile(ppds(name), "*PPD-Adobe: \"4.3\"\n");
     }
-    Window1* freshWindow()
-    {
-        delete framework::Window::find<Window1>();
-        return Window1::accessor();
-    }
-    QByteArray logText()
-    {
-        return qobject_cast<framework::EditField*>(
-                   Window1::accessor()->control(QStringLiteral("EditFieldLog")))
-            ->Text();
-    }
 
     testsupport::Sandbox m_sandbox;
-    testsupport::MessageBoxRecorder m_boxes;
 };
 
 void TestDiscovery::init()
 {
     m_sandbox.activate();
     QVERIFY(QDir().mkpath(ppds()));
-    m_boxes.clear();
 }
 
 void TestDiscovery::cleanup()
 {
-    delete framework::Window::find<Window1>();
     m_sandbox.clear();
 }
 
@@ -139,7 +104,7 @@ void TestDiscovery::ppdNames()
     QFETCH(QString, name);
     QFETCH(bool, listed);
     addPPD(name);
-    const QList<FolderItem> list = freshWindow()->PPDlist();
+    const QList<FolderItem> list = installation::PPDlist();
     QCOMPARE(namesOf(list), listed ? QStringList{name} : QStringList{});
     if (listed)
         QCOMPARE(list.first().nativePath(), ppds(name));
@@ -159,10 +124,7 @@ void TestDiscovery::onlyVisibleRegularFilesAreListed()
     testsupport::makeSocket(ppds("socket.ppd"));
 
     // A FIFO must never be opened: with no writer that would block for ever.
-    Window1* window = freshWindow();
-    QCOMPARE(namesOf(window->PPDlist()), (QStringList{"a.ppd", "link-to-file.ppd"}));
-    QVERIFY(m_boxes.texts().isEmpty());
-    QCOMPARE(logText(), introduction({"a.ppd", "link-to-file.ppd"}));
+    QCOMPARE(namesOf(installation::PPDlist()), (QStringList{"a.ppd", "link-to-file.ppd"}));
 }
 
 void TestDiscovery::listKeepsTheFolderOrder()
@@ -178,16 +140,13 @@ void TestDiscovery::listKeepsTheFolderOrder()
         if (folder.Item(i).Name().endsWith(".ppd", Qt::CaseInsensitive))
             folderOrder.append(folder.Item(i).Name());
     }
-    Window1* window = freshWindow();
-    QCOMPARE(namesOf(window->PPDlist()), folderOrder);
-    QCOMPARE(logText(), introduction(folderOrder));
+    QCOMPARE(namesOf(installation::PPDlist()), folderOrder);
 }
 
 void TestDiscovery::listFollowsAFolderThatChanges()
 {
     for (const char* name : {"a.ppd", "b.ppd", "c.ppd", "d.ppd"})
         addPPD(name);
-    Window1* window = freshWindow();
 
     // The listing yields once per entry; what those yields let run changes the folder.
     int step = 0;
@@ -202,13 +161,26 @@ void TestDiscovery::listFollowsAFolderThatChanges()
         }
     });
     timer.start(0);
-    const QList<FolderItem> list = window->PPDlist();
+    const QList<FolderItem> list = installation::PPDlist();
     timer.stop();
     QVERIFY(step >= 2);
     QCOMPARE(namesOf(list), (QStringList{"a.ppd", "b.ppd", "e.ppd"}));
 }
 
-void TestDiscovery::missingOrEmptySourceFolderShowsTheMessage_data()
+void TestDiscovery::listingYieldsOncePerEntry()
+{
+    // Three entries that are not PPDs, then two PPDs: each entry costs the listing one yield.
+    testsupport::writeFile(ppds("x.txt"), "x");
+    testsupport::writeFile(ppds(".hidden.ppd"), "x");
+    QVERIFY(QDir().mkpath(ppds("dir.ppd")));
+    addPPD("a.ppd");
+    addPPD("b.ppd");
+    const long before = framework::test::yieldCount();
+    QCOMPARE(installation::PPDlist().size(), 2);
+    QCOMPARE(framework::test::yieldCount() - before, 5L);
+}
+
+void TestDiscovery::missingOrEmptySourceFolderListsNothing_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::newRow("empty") << "empty";
@@ -217,7 +189,7 @@ void TestDiscovery::missingOrEmptySourceFolderShowsTheMessage_data()
     QTest::newRow("source is a file") << "file";
 }
 
-void TestDiscovery::missingOrEmptySourceFolderShowsTheMessage()
+void TestDiscovery::missingOrEmptySourceFolderListsNothing()
 {
     QFETCH(QString, setup);
     if (setup != "empty")
@@ -229,61 +201,7 @@ void TestDiscovery::missingOrEmptySourceFolderShowsTheMessage()
         testsupport::writeFile(path("app/PPDs"), "*PPD-Adobe: \"4.3\"\n");
     }
 
-    Window1* window = freshWindow();
-    QCOMPARE(m_boxes.texts(), QStringList{kEmptyListMessage});
-    QCOMPARE(logText(), QByteArray());
-    QCOMPARE(window->windowTitle(), QStringLiteral("PPD installer"));
-    QVERIFY(window->control(QStringLiteral("PushButtonInstall"))->isEnabled());
-    QVERIFY(window->PPDlist().isEmpty());
-}
-
-void TestDiscovery::introductionListsTheFiles_data()
-{
-    QTest::addColumn<QStringList>("names");
-    QTest::newRow("one") << QStringList{"a.ppd"};
-    QTest::newRow("two") << QStringList{"a.ppd", "b.PPD"};
-    QTest::newRow("odd names") << QStringList{"-x.ppd", "My \"Jet\".ppd", "a:b.ppd",
-                                              QString::fromUtf8("é.ppd")};
-}
-
-void TestDiscovery::introductionListsTheFiles()
-{
-    QFETCH(QStringList, names);
-    for (const QString& name : names)
-        addPPD(name);
-    testsupport::writeFile(ppds("notes.txt"), "x");
-
-    freshWindow();
-    QVERIFY(m_boxes.texts().isEmpty());
-    const QByteArray text = logText();
-    QCOMPARE(text, introduction(names));
-    QCOMPARE(text.count('\r'), names.size() + 7);
-}
-
-void TestDiscovery::introductionYieldsOncePerStep()
-{
-    // Three entries that are not PPDs, then two or four PPDs: each entry costs the listing
-    // one yield and each PPD the introduction another.
-    testsupport::writeFile(ppds("x.txt"), "x");
-    testsupport::writeFile(ppds(".hidden.ppd"), "x");
-    QVERIFY(QDir().mkpath(ppds("dir.ppd")));
-    addPPD("a.ppd");
-    addPPD("b.ppd");
-
-    Window1* window = freshWindow();
-    long before = framework::test::yieldCount();
-    QCOMPARE(window->PPDlist().size(), 2);
-    QCOMPARE(framework::test::yieldCount() - before, 5L);
-
-    before = framework::test::yieldCount();
-    freshWindow();
-    const long withTwo = framework::test::yieldCount() - before;
-    addPPD("c.ppd");
-    addPPD("d.ppd");
-    before = framework::test::yieldCount();
-    freshWindow();
-    const long withFour = framework::test::yieldCount() - before;
-    QCOMPARE(withFour - withTwo, 4L);
+    QVERIFY(installation::PPDlist().isEmpty());
 }
 
 void TestDiscovery::systemPPDFolder_data()
@@ -308,14 +226,14 @@ void TestDiscovery::systemPPDFolder()
     else if (!made.isEmpty())
         testsupport::writeFile(path("volume/" + made), "x");
 
-    const FolderItem folder = freshWindow()->PPDfolder();
+    const FolderItem folder = installation::PPDfolder();
     QCOMPARE(folder.isNil(), nil);
     if (!nil) {
         QCOMPARE(folder.Exists(), exists);
         QCOMPARE(folder.nativePath(), path("volume/usr/share/cups/model"));
     }
-    QVERIFY(Window1::accessor()->sourceFolder().samePath(FolderItem::fromNativePath(ppds())));
+    QVERIFY(installation::sourceFolder().samePath(FolderItem::fromNativePath(ppds())));
 }
 
-PPD_INSTALLER_TEST_MAIN(TestDiscovery)
+PPD_TEST_MAIN(TestDiscovery)
 #include "tst_discovery.moc"

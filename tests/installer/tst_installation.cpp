@@ -1,12 +1,13 @@
-// The installation run through the window, with the real copy tool: the report, the fatal
-// messages, copies that fail, entries that change during a run, and pressing again or
-// quitting while a run is under way.
+// The installation run with the real copy tool: its outcome, the reasons it could not
+// start, copies that fail and the line each failure gets, entries that change during a run,
+// and, through the window, pressing again or quitting while a run is under way.
 
 #include "InstallerTestMain.h"
 #include "core/EventLoop.h"
 #include "core/FolderItem.h"
 #include "core/TestApi.h"
 #include "gui/Controls.h"
+#include "installation/Installation.h"
 #include "installer/Window1.h"
 #include "platform/PlatformTestApi.h"
 #include "support/TestSupport.h"
@@ -32,6 +33,15 @@ const QString Unchanged =
 const QString Failed = QStringLiteral("These PPDs could not be installed:");
 const QString NoneAdded = QStringLiteral("No PPDs were added.");
 const QString NoneReplaced = QStringLiteral("No PPDs were replaced.");
+
+// An outcome's four lists, in the order the report gives them.
+using Lists = QList<QStringList>;
+Lists listsOf(const installation::RunResult& result)
+{
+    if (!result)
+        return {};
+    return {result->added, result->replaced, result->unchanged, result->failed};
+}
 
 bool mount(const QStringList& arguments, const QString& program = QStringLiteral("mount"))
 {
@@ -68,32 +78,58 @@ class TestInstallation : public QObject
             ->Text();
     }
 
-    // What the copy tool wrote during the last run (its lines end with line feeds).
+    // What the copy tool wrote during the last run, and the run's own log lines.
     QByteArray m_toolOutput;
+    QStringList m_lines;
 
-    // Runs an installation and returns the report lines it added to the log.
-    QStringList install()
+    // Runs an installation with no window and returns its outcome.
+    installation::RunResult install()
+    {
+        m_toolOutput.clear();
+        m_lines.clear();
+        installation::RunView view;
+        view.toolOutput = [this](const QByteArray& text) { m_toolOutput += text; };
+        view.logLine = [this](const QString& line) { m_lines.append(line); };
+        view.tell = [this](const QString& text) { box(text); };
+        view.started = [](int) {};
+        view.fileDone = [] {};
+        return installation::run(installation::Mode::Install, view);
+    }
+
+    // The report the window's run added to its log: its lines from the first heading on,
+    // or none when the run did not get to its report.
+    QStringList installInTheWindow()
     {
         const QByteArray before = log();
         Window1::accessor()->install();
-        QByteArray added = log().mid(before.size());
-        const qsizetype toolEnd = added.lastIndexOf('\n') + 1;
-        m_toolOutput = added.left(toolEnd);
-        added = added.mid(toolEnd);
-        QStringList lines = QString::fromUtf8(added).split(QLatin1Char('\r'));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
+        const QByteArray added = log().mid(before.size());
+        qsizetype start = added.lastIndexOf(Added.toUtf8() + '\r');
+        if (start < 0)
+            start = added.lastIndexOf(NoneAdded.toUtf8() + '\r');
+        if (start < 0)
+            return {};
+        QStringList lines = QString::fromUtf8(added.mid(start)).split(QLatin1Char('\r'));
+        lines.removeLast();
         return lines;
+    }
+
+    // The run's lines that say why a file was not installed.
+    QStringList failureLines() const
+    {
+        return m_lines.filter(QStringLiteral(" was not installed: "));
+    }
+
+    void box(const QString& text)
+    {
+        m_boxes.append(text);
+        if (m_onBox)
+            m_onBox(text);
     }
 
 private slots:
     void initTestCase()
     {
-        framework::test::setMessageBoxHandler([this](const QString& text) {
-            m_boxes.append(text);
-            if (m_onBox)
-                m_onBox(text);
-        });
+        framework::test::setMessageBoxHandler([this](const QString& text) { box(text); });
     }
 
     // Every case gets its own folders and a window opened on them.
@@ -118,6 +154,7 @@ private slots:
         platform::test::setPkexecPath(QString());
     }
 
+    // The report in the window's log is what the user reads.
     void firstRunAddsAndSecondRunFindsEverythingUnchanged()
     {
         const QStringList names = {QStringLiteral("-dash.ppd"), QStringLiteral("A Printer.ppd"),
@@ -132,7 +169,7 @@ private slots:
         for (const QString& name : names)
             expected.append(QStringLiteral("    ") + name);
         expected.append(NoneReplaced);
-        QCOMPARE(install(), expected);
+        QCOMPARE(installInTheWindow(), expected);
         for (const QString& name : names)
             QCOMPARE(contentOf(system() + QLatin1Char('/') + name),
                      contentOf(ppds() + QLatin1Char('/') + name));
@@ -141,7 +178,7 @@ private slots:
         expected = {NoneAdded, NoneReplaced, Unchanged};
         for (const QString& name : names)
             expected.append(QStringLiteral("    ") + name);
-        QCOMPARE(install(), expected);
+        QCOMPARE(installInTheWindow(), expected);
         QVERIFY(m_boxes.isEmpty());
     }
 
@@ -155,35 +192,41 @@ private slots:
         writeFile(ppds() + QStringLiteral("/same.ppd"), ppd("Same"));
         writeFile(system() + QStringLiteral("/same.ppd"), ppd("Same"));
 
-        Window1::accessor();
-        QCOMPARE(install(),
-                 (QStringList{Added, QStringLiteral("    new.ppd"), Replaced,
-                              QStringLiteral("    case.ppd"), QStringLiteral("    changed.ppd"),
-                              Unchanged, QStringLiteral("    same.ppd")}));
+        QCOMPARE(listsOf(install()),
+                 (Lists{{"new.ppd"}, {"case.ppd", "changed.ppd"}, {"same.ppd"}, {}}));
         for (const char* name : {"/case.ppd", "/changed.ppd", "/new.ppd"})
             QCOMPARE(contentOf(system() + QLatin1String(name)),
                      contentOf(ppds() + QLatin1String(name)));
     }
 
+    // The window shows the reason as a message box and writes nothing to its log.
     void fatalMessagesInTheirOrder()
     {
+        const QStringList reasons = {
+            QStringLiteral("Fatal installer error: the input PPDs folder contained no PPD files. "
+                           "No PPDs were installed."),
+            QStringLiteral("Fatal installer error: the OS X PPDs folder was not found. No PPDs "
+                           "were installed."),
+            QStringLiteral("Fatal installer error: the input PPDs folder not found. No PPDs were "
+                           "installed.")};
         writeFile(ppds() + QStringLiteral("/readme.txt"), "no PPD here");
         Window1::accessor();
         const QByteArray before = log();
         m_boxes.clear();
-        QVERIFY(install().isEmpty());
+        QStringList returned;
+        const auto stopped = [&] {
+            const installation::RunResult result = install();
+            returned.append(result ? QStringLiteral("<ran>") : result.error().reason);
+            QVERIFY(installInTheWindow().isEmpty());
+        };
+        stopped();
         QVERIFY(QDir(volume() + QStringLiteral("/usr")).removeRecursively());
-        QVERIFY(install().isEmpty());
+        stopped();
         QVERIFY(QDir(ppds()).removeRecursively());
-        QVERIFY(install().isEmpty());
-        QCOMPARE(m_boxes,
-                 (QStringList{
-                     QStringLiteral("Fatal installer error: the input PPDs folder contained no "
-                                    "PPD files. No PPDs were installed."),
-                     QStringLiteral("Fatal installer error: the OS X PPDs folder was not found. "
-                                    "No PPDs were installed."),
-                     QStringLiteral("Fatal installer error: the input PPDs folder not found. No "
-                                    "PPDs were installed.")}));
+        stopped();
+        QCOMPARE(returned, reasons);
+        QCOMPARE(m_boxes, reasons);
+        QVERIFY(m_lines.isEmpty());
         QCOMPARE(log(), before);
     }
 
@@ -198,10 +241,11 @@ private slots:
         writeFile(outside, "keep me");
         QVERIFY(QFile::link(outside, system() + QStringLiteral("/link.ppd")));
 
-        Window1::accessor();
-        QCOMPARE(install(),
-                 (QStringList{Added, QStringLiteral("    plain.ppd"), NoneReplaced, Failed,
-                              QStringLiteral("    folder.ppd"), QStringLiteral("    link.ppd")}));
+        const installation::RunResult result = install();
+        QCOMPARE(listsOf(result), (Lists{{"plain.ppd"}, {}, {}, {"folder.ppd", "link.ppd"}}));
+        QCOMPARE(failureLines(),
+                 (QStringList{"folder.ppd was not installed: a folder or a link is in its place",
+                              "link.ppd was not installed: a folder or a link is in its place"}));
         QCOMPARE(contentOf(outside), QByteArray("keep me"));
         QVERIFY(QDir(system() + QStringLiteral("/folder.ppd")).isEmpty());
         QCOMPARE(m_boxes.size(), 1);
@@ -223,20 +267,19 @@ private slots:
         writeFile(ppds() + QStringLiteral("/packed.ppd.gz"), gzip(ppd("Packed"), 1));
         writeFile(ppds() + QStringLiteral("/same.ppd.gz"), gzip(ppd("Same"), 1));
         writeFile(system() + QStringLiteral("/same.ppd.gz"), gzip(ppd("Same"), 2));
-        Window1::accessor();
 
-        const QStringList lines = install();
-        QCOMPARE(lines.size(), 11);
+        const installation::RunResult result = install();
         // In the folder's order, which is by name.
+        QCOMPARE(
+            listsOf(result),
+            (Lists{{"good.ppd", "packed.ppd.gz"}, {}, {"same.ppd.gz"}, {"cut.ppd", "page.ppd"}}));
+        QCOMPARE(result->reasons.value("cut.ppd"), QStringLiteral("no PageSize option"));
+        const QStringList lines = failureLines();
+        QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0), QStringLiteral("cut.ppd was not installed: no PageSize option"));
         QVERIFY2(lines.at(1).startsWith(QStringLiteral("page.ppd was not installed: ")) &&
                      lines.at(1).endsWith(QStringLiteral(" on line 1")),
                  qPrintable(lines.at(1)));
-        QCOMPARE(
-            lines.mid(2),
-            (QStringList{Added, QStringLiteral("    good.ppd"), QStringLiteral("    packed.ppd.gz"),
-                         NoneReplaced, Unchanged, QStringLiteral("    same.ppd.gz"), Failed,
-                         QStringLiteral("    cut.ppd"), QStringLiteral("    page.ppd")}));
         QVERIFY(!QFile::exists(system() + QStringLiteral("/page.ppd")));
         QVERIFY(!QFile::exists(system() + QStringLiteral("/cut.ppd")));
         QCOMPARE(contentOf(system() + QStringLiteral("/packed.ppd.gz")), gzip(ppd("Packed"), 1));
@@ -244,7 +287,8 @@ private slots:
         QCOMPARE(m_boxes, QStringList());
     }
 
-    // While the run waits on a message box, files change under it and buttons are pressed.
+    // While the window's run waits on a message box, files change under it and buttons are
+    // pressed.
     void entriesThatChangeDuringTheRun()
     {
         writeFile(ppds() + QStringLiteral("/a.ppd"), ppd("A"));
@@ -265,31 +309,47 @@ private slots:
             Window1::accessor()->install();
             QCOMPARE(log(), before);
         };
-        QCOMPARE(install(),
+        const QByteArray before = log();
+        QCOMPARE(installInTheWindow(),
                  (QStringList{Added, QStringLiteral("    d.ppd"), NoneReplaced, Failed,
                               QStringLiteral("    a.ppd"), QStringLiteral("    b.ppd")}));
-        QVERIFY2(m_toolOutput.contains("b.ppd"), m_toolOutput.constData());
+        const QByteArray written = log().mid(before.size());
+        // The copy tool says why b.ppd failed, and the run gives each failure its line.
+        QVERIFY2(written.contains("cannot open ") && written.contains("b.ppd"),
+                 written.constData());
+        QCOMPARE(written.count("a.ppd was not installed: a folder or a link is in its place\r"), 1);
+        QCOMPARE(written.count("b.ppd was not installed: "), 1);
         QCOMPARE(presses, 1);
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY(!QFile::exists(system() + QStringLiteral("/b.ppd")));
         QVERIFY(!QFile::exists(system() + QStringLiteral("/c.ppd")));
     }
 
+    // The window shows the run's reason; the run itself only returns it.
     void systemFolderGoneDuringTheRunEndsItWithTheNilMessage()
     {
         writeFile(ppds() + QStringLiteral("/a.ppd"), ppd("A"));
         writeFile(ppds() + QStringLiteral("/b.ppd"), ppd("B"));
         QVERIFY(QDir().mkpath(system() + QStringLiteral("/a.ppd")));
-        Window1::accessor();
+        const QString nilMessage =
+            QStringLiteral("Unexpected error, nil object exception in Install routine");
         m_onBox = [&](const QString& text) {
             if (text.startsWith(QStringLiteral("Unable to open "))) {
                 QVERIFY(QDir(volume() + QStringLiteral("/usr")).removeRecursively());
                 writeFile(volume() + QStringLiteral("/usr"), "a file, not a folder");
             }
         };
-        QVERIFY(install().isEmpty());
-        QCOMPARE(m_boxes.last(),
-                 QStringLiteral("Unexpected error, nil object exception in Install routine"));
+        const installation::RunResult result = install();
+        QVERIFY(!result);
+        QCOMPARE(result.error().reason, nilMessage);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(m_lines.isEmpty());
+
+        QVERIFY(QFile::remove(volume() + QStringLiteral("/usr")));
+        QVERIFY(QDir().mkpath(system() + QStringLiteral("/a.ppd")));
+        Window1::accessor();
+        QVERIFY(installInTheWindow().isEmpty());
+        QCOMPARE(m_boxes.last(), nilMessage);
     }
 
     void quittingDuringTheRunStopsAfterTheCopyInHand()
@@ -300,9 +360,11 @@ private slots:
         QVERIFY(QDir().mkpath(system() + QStringLiteral("/b.ppd")));
         Window1::accessor();
         m_onBox = [](const QString&) { framework::quitApplication(); };
-        QVERIFY(install().isEmpty());
+        QVERIFY(installInTheWindow().isEmpty());
         QCOMPARE(contentOf(system() + QStringLiteral("/a.ppd")), ppd("A"));
         QVERIFY(!QFile::exists(system() + QStringLiteral("/c.ppd")));
+        // Quitting needs no telling: only match's box was shown.
+        QCOMPARE(m_boxes.size(), 1);
     }
 
     // A system folder on a read-only file system: the copy tool fails, and says why.
@@ -320,15 +382,16 @@ private slots:
             mount({QStringLiteral("-l"), system()}, QStringLiteral("umount"));
             QSKIP("cannot remount read-only here");
         }
-        Window1::accessor();
-        const QStringList report = install();
+        const installation::RunResult result = install();
         mount({QStringLiteral("-l"), system()}, QStringLiteral("umount"));
-        QCOMPARE(report,
-                 (QStringList{NoneAdded, NoneReplaced, Failed, QStringLiteral("    a.ppd")}));
+        QCOMPARE(listsOf(result), (Lists{{}, {}, {}, {"a.ppd"}}));
         QVERIFY2(m_toolOutput.contains("Read-only file system"), m_toolOutput.constData());
+        QVERIFY2(result->reasons.value("a.ppd").contains("Read-only file system"),
+                 qPrintable(result->reasons.value("a.ppd")));
+        QCOMPARE(failureLines().size(), 1);
     }
 
-    // Rights that are not granted leave the files uninstalled, and the report says so.
+    // Rights that are not granted leave the files uninstalled, and each gets its line.
     void refusedRightsAreReportedAsFailures_data()
     {
         QTest::addColumn<QByteArray>("mode");
@@ -354,11 +417,13 @@ private slots:
         platform::test::setPkexecPath(QStringLiteral(PPD_FAKE_PKEXEC));
         platform::test::setHelperPath(QStringLiteral(PPD_HELPER_PATH));
 
-        Window1::accessor();
-        QCOMPARE(install(),
-                 (QStringList{NoneAdded, NoneReplaced, Failed, QStringLiteral("    a.ppd"),
-                              QStringLiteral("    b.ppd")}));
+        QCOMPARE(listsOf(install()), (Lists{{}, {}, {}, {"a.ppd", "b.ppd"}}));
         QCOMPARE(m_boxes, boxes);
+        const QStringList lines = failureLines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).startsWith(QStringLiteral("a.ppd was not installed: ")) &&
+                     lines.at(1).startsWith(QStringLiteral("b.ppd was not installed: ")),
+                 qPrintable(lines.join(QLatin1Char('|'))));
         QVERIFY(!QFile::exists(system() + QStringLiteral("/a.ppd")));
         QCOMPARE(contentOf(system() + QStringLiteral("/b.ppd")), ppd("old B"));
     }

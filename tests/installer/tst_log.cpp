@@ -101,16 +101,20 @@ private slots:
         QCOMPARE(appended(before).count('\r'), 1);
     }
 
-    void loggingWithoutAWindowOpensOne()
+    // A line logged with no window goes nowhere: no window opens for it, and the next
+    // window's log does not hold it.
+    void loggingWithoutAWindowWritesNowhere()
     {
         delete Window1::accessor();
         m_boxes.clear();
         outputDebugLine(QStringLiteral("first"));
+        QVERIFY(!framework::Window::find<Window1>());
+        QVERIFY(m_boxes.texts().isEmpty());
         Window1* window = Window1::accessor();
         QVERIFY(window->isVisible());
         // The new window's introduction found no PPDs and said so in a box, not the log.
         QCOMPARE(m_boxes.texts().size(), 1);
-        QCOMPARE(field()->Text(), QByteArray("first\r"));
+        QCOMPARE(field()->Text(), QByteArray());
     }
 };
 

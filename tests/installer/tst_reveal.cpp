@@ -8,7 +8,6 @@
 #include "core/TestApi.h"
 #include "desktop/DesktopTestApi.h"
 #include "installer/Window1.h"
-#include "resources/Script168.h"
 #include "support/TestSupport.h"
 #include "system/scriptreveal.h"
 
@@ -60,26 +59,24 @@ private slots:
     void parametersTravelByType()
     {
         QList<QList<framework::ScriptParameter>> calls;
-        framework::registerScript(scriptreveal::ScriptNumber,
-                                  [&calls](const QList<framework::ScriptParameter>& parameters) {
-                                      calls.append(parameters);
-                                      return QStringLiteral("result %1").arg(calls.size());
-                                  });
+        const framework::Script script = [&calls](const QList<framework::ScriptParameter>& got) {
+            calls.append(got);
+            return QStringLiteral("result %1").arg(calls.size());
+        };
 
-        QCOMPARE(scriptreveal::scriptreveal({}), QStringLiteral("result 1"));
+        QCOMPARE(scriptreveal::scriptreveal({}, script), QStringLiteral("result 1"));
         QVERIFY(calls.last().isEmpty());
 
         const long before = framework::test::yieldCount();
         QCOMPARE(scriptreveal::scriptreveal({framework::Variant(7),
                                              framework::Variant(QStringLiteral("a:b:")),
-                                             framework::Variant(2.5), framework::Variant(true)}),
+                                             framework::Variant(2.5), framework::Variant(true)},
+                                            script),
                  QStringLiteral("result 2"));
         QCOMPARE(framework::test::yieldCount() - before, 4);
         const QList<framework::ScriptParameter> expected = {
             qint64(7), QStringLiteral("a:b:"), QStringLiteral("2.5"), QStringLiteral("True")};
         QCOMPARE(calls.last(), expected);
-
-        resources::registerScripts();
     }
 
     void showsTheSystemFolder()
@@ -104,11 +101,8 @@ private slots:
         const QString odd = m_folder.path() + QStringLiteral("/volume/odd:name");
         QVERIFY(QDir().mkpath(odd));
         const framework::FolderItem item = framework::Volume(0).Child(QStringLiteral("odd:name"));
-        QCOMPARE(framework::ScriptCall(168).complete(),
-                 QStringLiteral("The folder to show is missing."));
-        framework::ScriptCall call(168);
-        call.addString(item.AbsolutePath());
-        QCOMPARE(call.complete(), QString());
+        QCOMPARE(scriptreveal::scriptreveal({}), QStringLiteral("The folder to show is missing."));
+        QCOMPARE(scriptreveal::scriptreveal({framework::Variant(item.AbsolutePath())}), QString());
         QCOMPARE(m_shown, QStringList{QUrl::fromLocalFile(odd).toString()});
     }
 

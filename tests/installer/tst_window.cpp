@@ -208,9 +208,14 @@ private slots:
         QTest::addColumn<QString>("focus");
         QTest::addColumn<bool>("selected");
         QTest::addColumn<QStringList>("enabled");
-        QTest::newRow("log, nothing selected") << "EditFieldLog" << false << QStringList();
-        QTest::newRow("log, text selected") << "EditFieldLog" << true << QStringList{"EditCopy"};
-        QTest::newRow("a button") << "PushButtonInstall" << false << QStringList();
+        QTest::addColumn<bool>("menuBarFocused");
+        QTest::newRow("log, nothing selected") << "EditFieldLog" << false << QStringList() << false;
+        QTest::newRow("log, text selected")
+            << "EditFieldLog" << true << QStringList{"EditCopy"} << false;
+        QTest::newRow("a button") << "PushButtonInstall" << false << QStringList() << false;
+        // Opened from the keyboard (Alt+E), the menu bar takes the focus from the log.
+        QTest::newRow("log, text selected, menu bar focused")
+            << "EditFieldLog" << true << QStringList{"EditCopy"} << true;
     }
 
     void editItemsFollowTheFocus()
@@ -218,6 +223,7 @@ private slots:
         QFETCH(QString, focus);
         QFETCH(bool, selected);
         QFETCH(QStringList, enabled);
+        QFETCH(bool, menuBarFocused);
         Window1* window = freshWindow();
         QGuiApplication::clipboard()->setText(QStringLiteral("on the clipboard"));
         QApplication::setActiveWindow(window);
@@ -227,6 +233,10 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), control);
         if (selected)
             log(window)->selectAll();
+        if (menuBarFocused) {
+            window->windowMenuBar()->setFocus(Qt::MenuBarFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), window->windowMenuBar());
+        }
         QStringList actual;
         for (framework::MenuItem* item : {window->EditUndo(), window->EditCut(), window->EditCopy(),
                                           window->EditPaste(), window->EditClear()}) {

@@ -35,6 +35,7 @@ TARBALL = None
 
 PROGRAM = "ppd-installer"
 HELPER = "ppd-installer-helper"
+CHECKER = "ppd-installer-checker"
 CLI = "ppd-installer-cli"
 LAUNCHER = "ppd-installer.desktop"
 AUTORUN = "autorun.sh"
@@ -208,9 +209,9 @@ class LayoutTest(unittest.TestCase):
     def test_the_tarball_holds_one_folder_with_the_medium(self):
         self.assertEqual(len(os.listdir(UNPACKED)), 1, os.listdir(UNPACKED))
         self.assertEqual(sorted(os.listdir(MEDIUM)),
-                         sorted([PROGRAM, HELPER, CLI, "PPDs", LAUNCHER, AUTORUN, ICON,
-                                 "README.txt", "lib", "plugins"]))
-        for name in (PROGRAM, HELPER, CLI, LAUNCHER, AUTORUN):
+                         sorted([PROGRAM, HELPER, CHECKER, CLI, "PPDs", LAUNCHER, AUTORUN,
+                                 ICON, "README.txt", "lib", "plugins"]))
+        for name in (PROGRAM, HELPER, CHECKER, CLI, LAUNCHER, AUTORUN):
             mode = os.stat(os.path.join(MEDIUM, name)).st_mode
             self.assertEqual(mode & 0o111, 0o111, "%s is not executable for all" % name)
         ppds = os.path.join(MEDIUM, "PPDs")

@@ -34,6 +34,9 @@ CLI = "ppd-installer-cli"
 MODEL_FOLDER = "/usr/share/cups/model"
 INTRO_END = "view the OSX PPD directory."
 SHARED_LIBRARY = re.compile(r"\.so(\.[0-9]+)*$")
+# Carried although this desktop has them, since Debian 13's lacks them (its test checks
+# that): the medium holds what either release's stock desktop lacks.
+ONLY_ON_DEBIAN_12 = {"libicudata.so.72", "libicui18n.so.72", "libicuuc.so.72"}
 
 # Run inside the namespace: hide each listed file, empty the plugin and model folders,
 # then become the program, so that the test's process is the program's.
@@ -188,7 +191,8 @@ class CarriedTest(unittest.TestCase):
         owner = owners(sorted({system[name] for name in carried} |
                               {path for name, path in needed.items() if name not in carried}))
         on_stock = sorted(name for name in carried if owner.get(system[name]) in STOCK)
-        self.assertEqual(on_stock, [], "carried, although a stock desktop has them")
+        self.assertEqual(on_stock, sorted(ONLY_ON_DEBIAN_12),
+                         "carried, although both releases' stock desktops have them")
         missing = sorted("%s (%s)" % (name, owner.get(path)) for name, path in needed.items()
                          if name not in carried and owner.get(path) not in STOCK)
         self.assertEqual(missing, [], "left out, although a stock desktop lacks them; "

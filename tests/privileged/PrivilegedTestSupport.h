@@ -113,7 +113,9 @@ public:
 
     void setMode(const QString& mode) { qputenv("FAKE_PKEXEC_MODE", mode.toUtf8()); }
     // The helper is told that this user asked, as pkexec tells it who ran the program.
-    void actAs(uid_t uid) { qputenv("FAKE_PKEXEC_UID", QByteArray::number(uint(uid))); }
+    void actAs(uid_t uid) { actAs(QByteArray::number(uint(uid))); }
+    // What pkexec puts in PKEXEC_UID, exactly as given, even when it is no user id.
+    void actAs(const QByteArray& uid) { qputenv("FAKE_PKEXEC_UID", uid); }
 
     // One line per time the user was asked: the process id, then the arguments.
     QStringList calls() const

@@ -6,7 +6,6 @@
 #include "desktop/DesktopTestApi.h"
 #include "gui/Application.h"
 #include "privileged/AuthorizationShell.h"
-#include "privileged/Foreground.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 #include "system/ProcessManager.h"
@@ -23,6 +22,9 @@ namespace {
 class RecordingShell : public AuthorizationShell
 {
 public:
+    // Comes back in front as the window's run has it.
+    RecordingShell() : AuthorizationShell(ProcessManager::BringMeToFront) {}
+
     QStringList events;
 
 protected:
@@ -64,12 +66,7 @@ class TestAuthorizationShell : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("LC_ALL", "C");
-        // As the window installs it.
-        Authorized::setBringToFront(ProcessManager::BringMeToFront);
-    }
+    void initTestCase() { qputenv("LC_ALL", "C"); }
 
     void init()
     {

@@ -4,10 +4,9 @@
 #include "PrivilegedTestSupport.h"
 #include "core/FolderItem.h"
 #include "core/TestApi.h"
-#include "gui/Controls.h"
-#include "installer/InstallerTestMain.h"
-#include "installer/Window1.h"
 #include "privileged/Authorized.h"
+#include "privileged/Hooks.h"
+#include "support/TestMain.h"
 #include "support/TestSupport.h"
 
 #include <QTimer>
@@ -37,12 +36,11 @@ class TestAuthorized : public QObject
     std::optional<privtest::ToolsRunDirectly> m_tools;
     testsupport::MessageBoxRecorder m_boxes;
 
-    QByteArray logText()
-    {
-        auto* field = qobject_cast<framework::EditField*>(
-            Window1::accessor()->control(QStringLiteral("EditFieldLog")));
-        return field ? field->Text() : QByteArray();
-    }
+    // The log the commands write to, handed in as the installation run hands in its own.
+    QByteArray m_log;
+    std::optional<Authorized::UseHooks> m_hooks;
+
+    QByteArray logText() const { return m_log; }
 
 private slots:
     void initTestCase()
@@ -52,7 +50,7 @@ private slots:
         framework::setBootVolumeRoot(m_folder.path() + QStringLiteral("/volume"));
         testsupport::writeFile(m_folder.filePath(QStringLiteral("PPDs/a.ppd")), "*PPD-Adobe\n");
         testsupport::writeFile(m_folder.filePath(QStringLiteral("output")), patternOf(2500));
-        QVERIFY(Window1::accessor());
+        m_hooks.emplace(Authorized::Hooks{[this](const QByteArray& text) { m_log += text; }, {}});
     }
 
     void init()
@@ -211,5 +209,5 @@ private slots:
     }
 };
 
-PPD_INSTALLER_TEST_MAIN(TestAuthorized)
+PPD_TEST_MAIN(TestAuthorized)
 #include "tst_authorized.moc"
