@@ -31,6 +31,8 @@ class PlaybookPrintersTest(unittest.TestCase):
         os.chmod(self.medium, 0o755)
         shutil.copy2(ARGS.cli, os.path.join(self.medium, "ppd-installer-cli"))
         shutil.copy2(ARGS.helper, os.path.join(self.medium, "ppd-installer-helper"))
+        shutil.copy2(os.path.join(os.path.dirname(ARGS.cli), "ppd-installer-checker"),
+                     self.medium)
         shutil.copytree(ARGS.samples, os.path.join(self.medium, "PPDs"))
 
     def tearDown(self):

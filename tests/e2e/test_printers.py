@@ -71,6 +71,9 @@ class CupsCase(unittest.TestCase):
         self.cli = os.path.join(self.folder, "ppd-installer-cli")
         shutil.copy2(ARGS.binary, self.binary)
         shutil.copy2(ARGS.cli, self.cli)
+        # The PPD checker both programs start, from beside the build's program.
+        shutil.copy2(os.path.join(os.path.dirname(ARGS.binary), "ppd-installer-checker"),
+                     self.folder)
         os.symlink(os.path.realpath(os.path.join(os.path.dirname(ARGS.binary), "plugins")),
                    os.path.join(self.folder, "plugins"))
         self.ppds = os.path.join(self.folder, "PPDs")

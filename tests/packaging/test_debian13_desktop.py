@@ -286,7 +286,8 @@ class Debian13Test(unittest.TestCase):
         self.assertEqual(log.split("\n"), intro(names) + [""])
         app.click(app.find_accessible("push button", "Install PPDs")[0])
         expected = [ADDED] + ["    " + n for n in names] + [NONE_REPLACED]
-        self.assertEqual(report_after(app, log, expected), expected)
+        # A desktop with no cupsd running has one more line: no printers were checked.
+        self.assertEqual(report_after(app, log, expected, "No printers were checked: "), expected)
         there = "/proc/%d/root" % app.process.pid
         self.assert_installed(there + MODEL_FOLDER)
 
