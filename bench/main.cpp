@@ -399,7 +399,7 @@ void installThroughHelper(const InstallFolders& folders, const QString& scratch)
     report({QStringLiteral("install through helper"), a / b, 1.1,
             QStringLiteral("%1 new PPDs, median of %R: through the helper (started without "
                            "pkexec) %2, as root in the program %3")
-                .arg(folders.label, ms(a), ms(b))});
+                .arg(folders.label, spread(helper), spread(root))});
 }
 
 void installAllIdentical(const InstallFolders& folders, bool againstCmp)
@@ -421,15 +421,16 @@ void installAllIdentical(const InstallFolders& folders, bool againstCmp)
     const double a = measure::median(program);
     const double r = measure::median(rsync);
     report({QStringLiteral("install, all identical"), a / r, 1.0,
-            QStringLiteral("the same %1 unchanged, median of %R: program %2, rsync -rtcn %3")
-                .arg(folders.label, ms(a), ms(r))});
+            QStringLiteral("the same %1 unchanged, median of %R: the window's run %2, rsync "
+                           "-rtcn %3")
+                .arg(folders.label, spread(program), spread(rsync))});
     if (!againstCmp)
         return;
     const double c = measure::median(compareLoop);
     report({QStringLiteral("install, all identical"), a / c, 0.1,
-            QStringLiteral("the same %1 unchanged, median of %R: program %2, bash loop of "
-                           "cmp -s %3")
-                .arg(folders.label, ms(a), ms(c))});
+            QStringLiteral("the same %1 unchanged, median of %R: the window's run %2, bash "
+                           "loop of cmp -s %3")
+                .arg(folders.label, spread(program), spread(compareLoop))});
 }
 
 void installation(const QString& scratch)
@@ -717,7 +718,10 @@ void printTable()
     for (const Skipped& figure : s_skipped)
         std::printf("| %s | skipped: %s | at most %gx | |\n", qPrintable(figure.name),
                     qPrintable(figure.why), figure.target);
-    std::printf("\n%s\n", missed ? "Some targets were missed." : "Every target was met.");
+    std::printf("\n%s\n", missed              ? "Some targets were missed."
+                          : s_skipped.empty() ? "Every target was met."
+                                              : "Every target measured was met; some figures "
+                                                "were skipped.");
 }
 
 // The benchmarks, by the name that --only takes, in the order they run.
