@@ -12,7 +12,8 @@ scripts/build.sh
 demo=build/demo
 rm -rf "$demo"
 mkdir -p "$demo"
-cp build/src/app/ppd-installer-sandbox build/helper/sandbox/ppd-installer-helper "$demo/"
+cp build/src/app/ppd-installer-sandbox build/src/app/ppd-installer-checker \
+  build/helper/sandbox/ppd-installer-helper "$demo/"
 cp -r PPDs "$demo/PPDs"
 samples=("$demo"/PPDs/*)
 
