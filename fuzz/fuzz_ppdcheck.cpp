@@ -1,14 +1,22 @@
-// The PPD check, libcups's own reader, in this process: whatever the bytes, an answer
-// and no fault. libcups's own leaks are suppressed by name in lsan.supp.
+// The PPD check as the checker makes it, libcups's own reader, in this process: whatever
+// the bytes, a verdict and no fault. libcups's own leaks are suppressed in lsan.supp.
 
-#include "installation/PpdCheck.h"
+#include "PpdVerdict.h"
 
 #include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    bool settled = false;
-    installation::ppdProblem(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
-                             &settled);
+    // The checker reads each PPD from an anonymous file, as here.
+    const int fd = ::memfd_create("ppd", MFD_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    if (::write(fd, data, size) != ssize_t(size) || ::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    checker::verdictOf(fd);
     return 0;
 }

@@ -4,10 +4,9 @@
 // running out of either ends only this process; the program starts another.
 
 #include "CheckerProtocol.h"
+#include "PpdVerdict.h"
 
 #include <csignal>
-#include <cups/ppd.h>
-#include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,50 +49,6 @@ void limitProcessorTimeForNextFile()
     ::setrlimit(RLIMIT_CPU, &limit);
 }
 
-bool hasImageableArea(const ppd_file_t* ppd)
-{
-    for (int i = 0; i < ppd->num_sizes; ++i) {
-        const ppd_size_t& size = ppd->sizes[i];
-        if (size.right > size.left && size.top > size.bottom)
-            return true;
-    }
-    return false;
-}
-
-// The PPD API is marked deprecated in CUPS 2.4, but it is the reader CUPS itself still
-// uses for the model folder.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-
-checker::Answer check(int fd)
-{
-    using checker::Verdict;
-    cups_file_t* file = cupsFileOpenFd(fd, "r");
-    if (!file)
-        return {Verdict::OutOfMemory, 0, 0};
-    const std::unique_ptr<ppd_file_t, void (*)(ppd_file_t*)> ppd(ppdOpen2(file), ppdClose);
-    cupsFileClose(file);
-    if (!ppd) {
-        int line = 0;
-        const ppd_status_t status = ppdLastError(&line);
-        if (status == PPD_ALLOC_ERROR)
-            return {Verdict::OutOfMemory, status, line};
-        return {Verdict::Unreadable, status, line};
-    }
-    if (!ppd->nickname && !ppd->modelname)
-        return {Verdict::NoName, 0, 0};
-    const ppd_option_t* pageSize = ppdFindOption(ppd.get(), "PageSize");
-    if (!pageSize)
-        return {Verdict::NoPageSize, 0, 0};
-    if (!pageSize->defchoice[0])
-        return {Verdict::NoDefaultPageSize, 0, 0};
-    if (!hasImageableArea(ppd.get()))
-        return {Verdict::NoImageableArea, 0, 0};
-    return {};
-}
-
-#pragma GCC diagnostic pop
-
 } // namespace
 
 int main()
@@ -112,8 +67,7 @@ int main()
         if (fd < 0)
             return 0;
         limitProcessorTimeForNextFile();
-        const checker::Answer answer = check(fd);
-        ::close(fd);
+        const checker::Answer answer = checker::verdictOf(fd);
         if (::send(STDIN_FILENO, &answer, sizeof answer, MSG_NOSIGNAL) != ssize_t(sizeof answer))
             return 0;
     }
