@@ -23,7 +23,10 @@ class RecordingShell : public AuthorizationShell
 {
 public:
     // Comes back in front as the window's run has it.
-    RecordingShell() : AuthorizationShell(ProcessManager::BringMeToFront) {}
+    explicit RecordingShell(const platform::ToolRoads* roads)
+        : AuthorizationShell(ProcessManager::BringMeToFront, roads)
+    {
+    }
 
     QStringList events;
 
@@ -109,7 +112,7 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("output"));
         testsupport::writeFile(file, patternOf(size));
 
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/cat"), {file}));
         QVERIFY(shell.IsLive());
         QVERIFY(privtest::waitForHangUp(shell.file()));
@@ -126,7 +129,7 @@ private slots:
     // new start adds to it; ReadAll takes it all once.
     void theBufferWaitsForReadAll()
     {
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/echo"), {"abc"}));
         QVERIFY(pollToTheEnd(shell));
         shell.events.clear();
@@ -146,7 +149,7 @@ private slots:
 
     void noOutputYetKeepsTheRunGoing()
     {
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/sh"),
                                                {"-c", "sleep 0.3; echo late"}));
         shell.Poll();
@@ -191,7 +194,7 @@ private slots:
         QFETCH(QString, tool);
         QFETCH(QStringList, args);
         QFETCH(QByteArray, output);
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         const long yields = framework::test::yieldCount();
         QVERIFY(shell.AuthorizeAndExecuteArray(tool, args));
         QCOMPARE(framework::test::yieldCount() - yields, long(args.size() + 8));
@@ -201,7 +204,7 @@ private slots:
 
     void writeReachesTheTool()
     {
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/usr/bin/head"), {"-n", "1"}));
         shell.Write("ab");
         shell.WriteLine("cd");
@@ -215,7 +218,7 @@ private slots:
 
     void writingToAToolThatHasEndedIsHarmless()
     {
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/true"), {}));
         QVERIFY(privtest::waitForHangUp(shell.file()));
         shell.WriteLine("nobody reads this");
@@ -225,7 +228,7 @@ private slots:
 
     void errorOutputSharesTheStream()
     {
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/sh"),
                                                {"-c", "echo out; echo err >&2; echo out2"}));
         QVERIFY(pollToTheEnd(shell));
@@ -244,7 +247,7 @@ private slots:
     void aFailingReadEndsTheRun()
     {
         QFETCH(bool, descriptorBroken);
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         if (descriptorBroken) {
             QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/cat"), {}));
             // Every read of a folder fails with EISDIR, now and later.
@@ -263,7 +266,7 @@ private slots:
 
     void aToolThatCannotStart()
     {
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         platform::test::setApplicationActive(false);
         QVERIFY(!shell.AuthorizeAndExecuteArray(QStringLiteral("/nonexistent/tool"), {"x"}));
         QCOMPARE(shell.ErrorNumber(), -60031);
@@ -276,7 +279,7 @@ private slots:
     {
         FakePkexec pkexec(QStringLiteral("dismiss"));
         const privtest::AllowedCopy copy;
-        RecordingShell shell;
+        RecordingShell shell(pkexec.roads());
         platform::test::setApplicationActive(false);
         QVERIFY(!shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/cp"), copy.arguments()));
         QCOMPARE(shell.ErrorNumber(), 0);
@@ -294,15 +297,18 @@ private slots:
 
     void theReferenceIsMadeOnceAndKept()
     {
-        RecordingShell shell;
-        platform::test::failNextAuthorizationCreate(errAuthorizationInternal);
+        int asked = 0; // how many references were asked for
+        m_tools->setOnCreate([&asked] {
+            return ++asked == 1 ? OSStatus(errAuthorizationInternal) : errAuthorizationSuccess;
+        });
+        RecordingShell shell(m_tools->roads());
         platform::test::setApplicationActive(false);
         QVERIFY(!shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/true"), {}));
         QCOMPARE(shell.ErrorNumber(), -60008);
         QVERIFY(!shell.authRef());
         QVERIFY2(platform::test::setFrontProcessCalls().isEmpty(), "no tool, so no dialog");
 
-        const int made = platform::test::authorizationCreateCount();
+        QCOMPARE(asked, 1);
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/true"), {}));
         const AuthorizationRef first = shell.authRef();
         QVERIFY(first);
@@ -310,7 +316,7 @@ private slots:
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/true"), {}));
         QVERIFY(pollToTheEnd(shell));
         QCOMPARE(shell.authRef(), first);
-        QCOMPARE(platform::test::authorizationCreateCount(), made + 1);
+        QCOMPARE(asked, 2);
 
         shell.Destructor();
         QVERIFY(!shell.authRef());

@@ -5,7 +5,6 @@
 #include "core/TestApi.h"
 #include "desktop/DesktopTestApi.h"
 #include "gui/Application.h"
-#include "platform/PlatformTestApi.h"
 #include "support/TestMain.h"
 #include "system/ProcessManager.h"
 
