@@ -3,9 +3,9 @@
 
 #include "PrivilegedTestSupport.h"
 #include "core/TestApi.h"
-#include "desktop/DesktopTestApi.h"
 #include "gui/Application.h"
 #include "privileged/AuthorizationShell.h"
+#include "support/PlayedFront.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 #include "system/ProcessManager.h"
@@ -74,14 +74,14 @@ private slots:
     void init()
     {
         m_tools.emplace();
-        platform::test::setApplicationActive(true);
+        m_front.emplace();
+        m_front->setActive(true);
     }
 
     void cleanup()
     {
         m_tools.reset();
-        platform::test::setApplicationActive(std::nullopt);
-        platform::test::clearSetFrontProcessCalls();
+        m_front.reset();
     }
 
     // Output already there when the tool has ended is read in one Poll, 1024 bytes at a
@@ -133,10 +133,10 @@ private slots:
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/echo"), {"abc"}));
         QVERIFY(pollToTheEnd(shell));
         shell.events.clear();
-        platform::test::setApplicationActive(false);
+        m_front->setActive(false);
         shell.Poll();
         QCOMPARE(shell.events, QStringList{"DataAvailable"});
-        QCOMPARE(platform::test::setFrontProcessCalls().size(), 1);
+        QCOMPARE(m_front->broughtForward(), 1);
 
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/echo"), {"def"}));
         QVERIFY(pollToTheEnd(shell));
@@ -267,11 +267,11 @@ private slots:
     void aToolThatCannotStart()
     {
         RecordingShell shell(m_tools->roads());
-        platform::test::setApplicationActive(false);
+        m_front->setActive(false);
         QVERIFY(!shell.AuthorizeAndExecuteArray(QStringLiteral("/nonexistent/tool"), {"x"}));
         QCOMPARE(shell.ErrorNumber(), -60031);
         QVERIFY(!shell.IsLive());
-        QCOMPARE(platform::test::setFrontProcessCalls().size(), 1);
+        QCOMPARE(m_front->broughtForward(), 1);
     }
 
     // The user's cancel is no error: false with ErrorNumber 0, the program back in front.
@@ -280,11 +280,11 @@ private slots:
         FakePkexec pkexec(QStringLiteral("dismiss"));
         const privtest::AllowedCopy copy;
         RecordingShell shell(pkexec.roads());
-        platform::test::setApplicationActive(false);
+        m_front->setActive(false);
         QVERIFY(!shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/cp"), copy.arguments()));
         QCOMPARE(shell.ErrorNumber(), 0);
         QVERIFY(!shell.IsLive());
-        QCOMPARE(platform::test::setFrontProcessCalls().size(), 1);
+        QCOMPARE(m_front->broughtForward(), 1);
 
         // Nothing is remembered of the cancel: the next start asks again.
         pkexec.setMode(QStringLiteral("grant"));
@@ -302,11 +302,11 @@ private slots:
             return ++asked == 1 ? OSStatus(errAuthorizationInternal) : errAuthorizationSuccess;
         });
         RecordingShell shell(m_tools->roads());
-        platform::test::setApplicationActive(false);
+        m_front->setActive(false);
         QVERIFY(!shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/true"), {}));
         QCOMPARE(shell.ErrorNumber(), -60008);
         QVERIFY(!shell.authRef());
-        QVERIFY2(platform::test::setFrontProcessCalls().isEmpty(), "no tool, so no dialog");
+        QVERIFY2(m_front->broughtForward() == 0, "no tool, so no dialog");
 
         QCOMPARE(asked, 1);
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/true"), {}));
@@ -324,6 +324,7 @@ private slots:
 
 private:
     std::optional<privtest::ToolsRunDirectly> m_tools;
+    std::optional<testsupport::PlayedFront> m_front;
 };
 
 PPD_TEST_MAIN_WITH(TestAuthorizationShell, framework::Application application)
