@@ -350,15 +350,18 @@ void installThroughHelper(const InstallFolders& folders, const QString& scratch)
     // The user the helper acts for must be able to read the sources.
     QFile::setPermissions(scratch, QFile::permissions(scratch) | QFile::ReadOther |
                                        QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
-    platform::ToolRoads throughHelper;
-    throughHelper.road = platform::ToolRoads::Road::ThroughHelper;
-    throughHelper.pkexec = QFile::encodeName(standIn).toStdString();
-    throughHelper.helper = PPD_HELPER_PATH;
+    // One set of roads switched between root's and the helper's, so that the helper, once
+    // started, serves the later rounds as it serves a run's later copies.
+    platform::ToolRoads roads;
+    roads.pkexec = QFile::encodeName(standIn).toStdString();
+    roads.helper = PPD_HELPER_PATH;
+    const Authorized::UseHooks inUse({{}, {}, &roads});
     std::vector<double> root;
     std::vector<double> helper;
     for (int round = 0; round < Rounds; ++round) {
+        roads.road = platform::ToolRoads::Road::ByUser;
         root.push_back(programInstallAllNew(folders));
-        const Authorized::UseHooks roads({{}, {}, &throughHelper});
+        roads.road = platform::ToolRoads::Road::ThroughHelper;
         helper.push_back(programInstallAllNew(folders));
     }
     const double a = measure::median(helper);
