@@ -15,13 +15,14 @@
 #include "app/Startup.h"
 #include "core/EventLoop.h"
 #include "core/FolderItem.h"
+#include "core/MessageBox.h"
 #include "core/Runtime.h"
-#include "core/TestApi.h"
 #include "gui/Controls.h"
 #include "installer/Window1.h"
 #include "installer/debugRoutines.h"
-#include "platform/PlatformTestApi.h"
+#include "platform/ToolRoads.h"
 #include "privileged/Authorized.h"
+#include "privileged/Hooks.h"
 #include "resources/Script168.h"
 
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -51,6 +53,15 @@ QString s_self; // this executable, for the child runs
 
 // ---- Child runs: one process from its start to the end of what is measured.
 
+class ErrorOutputBoxes : public framework::Presenter
+{
+    void messageBox(const QString& text) override
+    {
+        std::fprintf(stderr, "message box: %s\n", qPrintable(text));
+    }
+    int question(const QString&, const QStringList&) override { return -1; }
+};
+
 // Brings the program up as its start-up does, on the given folder, and opens the window
 // (which writes the introduction); no event loop follows.
 void startFramework(char** argv)
@@ -60,8 +71,8 @@ void startFramework(char** argv)
     resources::registerScripts();
     startup::InitPluginEntrypoints();
     // A message box would wait for a person; its text goes to the error output instead.
-    framework::test::setMessageBoxHandler(
-        [](const QString& text) { std::fprintf(stderr, "message box: %s\n", qPrintable(text)); });
+    static ErrorOutputBoxes boxes;
+    framework::setPresenter(&boxes);
     startup::NewAppInstance();
 }
 
@@ -382,17 +393,19 @@ void installThroughHelper(const InstallFolders& folders, const QString& scratch)
     // The user the helper acts for must be able to read the sources.
     QFile::setPermissions(scratch, QFile::permissions(scratch) | QFile::ReadOther |
                                        QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    // One set of roads switched between root's and the helper's, so that the helper, once
+    // started, serves the later rounds as it serves a run's later copies.
+    platform::ToolRoads roads;
+    roads.pkexec = QFile::encodeName(standIn).toStdString();
+    roads.helper = PPD_HELPER_PATH;
+    const Authorized::UseHooks inUse({{}, {}, &roads});
     std::vector<double> root;
     std::vector<double> helper;
     for (int round = 0; round < Rounds; ++round) {
+        roads.road = platform::ToolRoads::Road::ByUser;
         root.push_back(programInstallAllNew(folders));
-        platform::test::setForceUnprivileged(true);
-        platform::test::setPkexecPath(standIn);
-        platform::test::setHelperPath(QStringLiteral(PPD_HELPER_PATH));
+        roads.road = platform::ToolRoads::Road::ThroughHelper;
         helper.push_back(programInstallAllNew(folders));
-        platform::test::setForceUnprivileged(false);
-        platform::test::setPkexecPath({});
-        platform::test::setHelperPath({});
     }
     const double a = measure::median(helper);
     const double b = measure::median(root);
@@ -616,12 +629,15 @@ void waiting()
 {
     // The root road carries out only the installation's copy; the sleep is started the
     // way the tests start their tools, and waited for by the program as any tool is.
-    platform::test::setToolRunner([](int toolEnd, const char* path, char* const* arguments) {
+    platform::ToolRoads plainChildren;
+    plainChildren.runner = [](int toolEnd, const char* path, char* const* arguments) {
         pid_t pid = -1;
-        const OSStatus status = platform::test::spawnTool(toolEnd, path, arguments, &pid);
+        const OSStatus status = platform::spawnTool(toolEnd, path, arguments, &pid);
         s_sleepers.push_back(pid);
         return status;
-    });
+    };
+    std::optional<Authorized::UseHooks> roads(std::in_place,
+                                              Authorized::Hooks{{}, {}, &plainChildren});
     std::vector<double> shares;
     double cpu = 0;
     double wall = 0;
@@ -635,7 +651,7 @@ void waiting()
             fail(QStringLiteral("the privileged sleep took %1").arg(ms(wall)));
         shares.push_back(cpu / wall);
     }
-    platform::test::setToolRunner({});
+    roads.reset();
     for (const pid_t pid : s_sleepers)
         ::waitpid(pid, nullptr, 0);
     const double share = measure::median(shares);
@@ -790,10 +806,13 @@ int main(int argc, char** argv)
     if (argc == 4 && qstrcmp(argv[1], "--child-match") == 0)
         childMatch(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), argv);
     const Options options = optionsOf(argc, argv);
+    platform::ToolRoads helperFromTheBuild;
+    helperFromTheBuild.helper = PPD_HELPER_PATH;
+    std::optional<Authorized::UseHooks> roads;
     if (::geteuid() != 0) {
         std::printf("Not root: the copies go through the helper and pkexec, which asks for a "
                     "password once. The figures are meant to be taken as root.\n");
-        platform::test::setHelperPath(QStringLiteral(PPD_HELPER_PATH));
+        roads.emplace(Authorized::Hooks{{}, {}, &helperFromTheBuild});
     }
     char* self = ::realpath("/proc/self/exe", nullptr);
     s_self = QFile::decodeName(self);

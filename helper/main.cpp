@@ -87,6 +87,41 @@ void endWith(int program)
     }).detach();
 }
 
+// Standard error was pkexec's, for its messages to the program; we have nothing to add.
+void silenceStandardError()
+{
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+}
+
+// Carries out the program's requests one by one until its channel ends (0) or something
+// goes wrong (1).
+int serve(int program, const privilegedcopy::Asker& asker)
+{
+    for (;;) {
+        helperprotocol::Request request;
+        const helperprotocol::Received received =
+            helperprotocol::receiveRequest(ChannelIn, request);
+        // A request that comes after the program's end is someone else's: not carried out,
+        // even in the moment before the watch endWith set up ends us.
+        if (received != helperprotocol::Received::Request || ended(program)) {
+            if (request.toolEnd >= 0)
+                ::close(request.toolEnd);
+            return received == helperprotocol::Received::End ? 0 : 1;
+        }
+        const int32_t answer = request.toolEnd < 0
+                                   ? EBADF
+                                   : privilegedcopy::run(request.strings, asker, request.toolEnd);
+        if (request.toolEnd >= 0)
+            ::close(request.toolEnd);
+        if (!helperprotocol::sendAll(ChannelOut, &answer, sizeof answer))
+            return 1;
+    }
+}
+
 } // namespace
 
 int main()
@@ -111,34 +146,9 @@ int main()
     if (!asker)
         return 1;
 
-    // Standard error was pkexec's, for its messages to the program; we have nothing to add.
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-        ::dup2(null, STDERR_FILENO);
-        ::close(null);
-    }
-
+    silenceStandardError();
     const uint32_t ready = helperprotocol::Ready;
     if (!helperprotocol::sendAll(ChannelOut, &ready, sizeof ready))
         return 1;
-
-    for (;;) {
-        helperprotocol::Request request;
-        const helperprotocol::Received received =
-            helperprotocol::receiveRequest(ChannelIn, request);
-        // A request that comes after the program's end is someone else's: not carried out,
-        // even in the moment before the watch above ends us.
-        if (received != helperprotocol::Received::Request || ended(program)) {
-            if (request.toolEnd >= 0)
-                ::close(request.toolEnd);
-            return received == helperprotocol::Received::End ? 0 : 1;
-        }
-        const int32_t answer = request.toolEnd < 0
-                                   ? EBADF
-                                   : privilegedcopy::run(request.strings, *asker, request.toolEnd);
-        if (request.toolEnd >= 0)
-            ::close(request.toolEnd);
-        if (!helperprotocol::sendAll(ChannelOut, &answer, sizeof answer))
-            return 1;
-    }
+    return serve(program, *asker);
 }

@@ -1,56 +1,35 @@
 #include "core/MessageBox.h"
 
-#include "core/TestApi.h"
-
 #include <cstdio>
 
 namespace framework {
 namespace {
-MessageBoxPresenter s_presenter;
-test::MessageBoxHandler s_handler;
-QuestionPresenter s_questionPresenter;
-test::QuestionHandler s_questionHandler;
+Presenter* s_presenter = nullptr;
 } // namespace
 
 void messageBox(const QString& text)
 {
-    if (s_handler)
-        s_handler(text);
-    else if (s_presenter)
-        s_presenter(text);
+    if (s_presenter)
+        s_presenter->messageBox(text);
     else
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
-void setMessageBoxPresenter(MessageBoxPresenter presenter)
-{
-    s_presenter = std::move(presenter);
-}
-
 int question(const QString& text, const QStringList& buttons)
 {
-    if (s_questionHandler)
-        return s_questionHandler(text, buttons);
-    if (s_questionPresenter)
-        return s_questionPresenter(text, buttons);
-    return -1;
+    return s_presenter ? s_presenter->question(text, buttons) : -1;
 }
 
-void setQuestionPresenter(QuestionPresenter presenter)
+Presenter* presenter()
 {
-    s_questionPresenter = std::move(presenter);
+    return s_presenter;
 }
 
-namespace test {
-void setMessageBoxHandler(MessageBoxHandler handler)
+Presenter* setPresenter(Presenter* presenter)
 {
-    s_handler = std::move(handler);
+    Presenter* const before = s_presenter;
+    s_presenter = presenter;
+    return before;
 }
-
-void setQuestionHandler(QuestionHandler handler)
-{
-    s_questionHandler = std::move(handler);
-}
-} // namespace test
 
 } // namespace framework

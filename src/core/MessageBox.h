@@ -3,24 +3,29 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace framework {
 
 // A modal box showing one text; returns when the user has dismissed it. Without a
 // window system (the command line) the text goes to standard error.
 void messageBox(const QString& text);
 
-// How a message box is shown: the GUI installs its dialog here.
-using MessageBoxPresenter = std::function<void(const QString&)>;
-void setMessageBoxPresenter(MessageBoxPresenter presenter);
-
 // A modal question with buttons of its own, named in order; returns the index of the button
 // pressed, or -1 when the question was dismissed. Without a window system it is never
 // asked: the answer is -1.
 int question(const QString& text, const QStringList& buttons);
 
-using QuestionPresenter = std::function<int(const QString&, const QStringList&)>;
-void setQuestionPresenter(QuestionPresenter presenter);
+// Who shows the boxes and asks the questions: the GUI's dialogs, or a test's stand-in.
+class Presenter
+{
+public:
+    virtual ~Presenter() = default;
+    virtual void messageBox(const QString& text) = 0;
+    virtual int question(const QString& text, const QStringList& buttons) = 0;
+};
+
+// The presenter in use; nullptr while there is none (standard error, no questions).
+Presenter* presenter();
+// Makes the given presenter the one in use (nullptr for none) and returns the one before.
+Presenter* setPresenter(Presenter* presenter);
 
 } // namespace framework

@@ -1,21 +1,10 @@
 #pragma once
 
-// Seams for the tests of the core: they replace what a person would see (message boxes)
-// and count what the program does (event-loop yields).
-
-#include <QString>
-#include <QStringList>
-
-#include <functional>
+// Seams for the tests of the core: they count what the program does (event-loop yields)
+// and forget what earlier tests left behind. Message boxes have their presenter
+// (core/MessageBox.h), which tests replace.
 
 namespace framework::test {
-
-// Message boxes go to the handler instead of opening; an empty handler restores the box.
-using MessageBoxHandler = std::function<void(const QString&)>;
-void setMessageBoxHandler(MessageBoxHandler handler);
-// Questions go to the handler, which gives the index of the button it presses.
-using QuestionHandler = std::function<int(const QString&, const QStringList&)>;
-void setQuestionHandler(QuestionHandler handler);
 
 // How many event-loop yields the program has made since it started.
 long yieldCount();

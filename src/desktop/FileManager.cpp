@@ -1,7 +1,6 @@
 #include "desktop/FileManager.h"
 
 #include "core/EventLoop.h"
-#include "desktop/DesktopTestApi.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -9,20 +8,23 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDesktopServices>
-#include <QUrl>
+#include <QStringList>
 
 namespace framework {
 namespace {
 
-test::ShowFoldersCall s_showFolders;
+FileManager* s_inUse = nullptr;
 
 const QString Service = QStringLiteral("org.freedesktop.FileManager1");
 
-QString openWithDefaultHandler(const QUrl& url)
+QString openWithDefaultHandler(const QList<QUrl>& folders)
 {
-    if (QDesktopServices::openUrl(url))
-        return QString();
-    return QStringLiteral("No file manager could show the folder %1").arg(url.toLocalFile());
+    for (const QUrl& url : folders) {
+        if (!QDesktopServices::openUrl(url))
+            return QStringLiteral("No file manager could show the folder %1")
+                .arg(url.toLocalFile());
+    }
+    return QString();
 }
 
 bool fileManagerOnBus(const QDBusConnection& bus)
@@ -37,15 +39,11 @@ bool fileManagerOnBus(const QDBusConnection& bus)
 
 } // namespace
 
-QString showFolder(const QString& nativePath)
+QString FileManager::showFolders(const QList<QUrl>& folders)
 {
-    const QUrl url = QUrl::fromLocalFile(nativePath);
-    if (s_showFolders)
-        return s_showFolders({url.toString()});
-
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!fileManagerOnBus(bus))
-        return openWithDefaultHandler(url);
+        return openWithDefaultHandler(folders);
 
     // The window stays live while the file manager answers, and a hung one cannot keep
     // the caller waiting past the call's timeout. If the call fails, the default handler
@@ -53,7 +51,10 @@ QString showFolder(const QString& nativePath)
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, QStringLiteral("/org/freedesktop/FileManager1"),
                                        Service, QStringLiteral("ShowFolders"));
-    call << QStringList{url.toString()} << QString();
+    QStringList uris;
+    for (const QUrl& url : folders)
+        uris.append(url.toString());
+    call << uris << QString();
     QDBusPendingCallWatcher watcher(bus.asyncCall(call));
     bool answered = false;
     QObject::connect(&watcher, &QDBusPendingCallWatcher::finished,
@@ -61,15 +62,22 @@ QString showFolder(const QString& nativePath)
     while (!answered && !quitRequested())
         yieldAndWait();
     if (answered && watcher.isError())
-        return openWithDefaultHandler(url);
+        return openWithDefaultHandler(folders);
     return QString();
 }
 
-namespace test {
-void setShowFoldersCall(ShowFoldersCall call)
+FileManager* useFileManager(FileManager* fileManager)
 {
-    s_showFolders = std::move(call);
+    FileManager* const before = s_inUse;
+    s_inUse = fileManager;
+    return before;
 }
-} // namespace test
+
+QString showFolder(const QString& nativePath)
+{
+    FileManager desktops;
+    FileManager* const asked = s_inUse ? s_inUse : &desktops;
+    return asked->showFolders({QUrl::fromLocalFile(nativePath)});
+}
 
 } // namespace framework

@@ -1,23 +1,18 @@
 #include "desktop/Processes.h"
 
-#include "desktop/DesktopTestApi.h"
-
 #include <QGuiApplication>
 #include <QWindow>
 
-#include <optional>
 #include <unistd.h>
 
 namespace {
 
-std::optional<bool> s_activeOverride;
-QList<ProcessSerialNumber> s_setFrontCalls;
+framework::FrontWindows* s_inUse = nullptr;
 
-bool applicationActive()
+framework::FrontWindows& frontWindows()
 {
-    if (s_activeOverride)
-        return *s_activeOverride;
-    return qGuiApp && QGuiApplication::applicationState() == Qt::ApplicationActive;
+    static framework::FrontWindows windowSystem;
+    return s_inUse ? *s_inUse : windowSystem;
 }
 
 uint32_t ownProcessId()
@@ -54,7 +49,7 @@ OSErr GetFrontProcess(ProcessSerialNumber* psn)
 {
     if (!psn)
         return paramErr;
-    *psn = {0, applicationActive() ? ownProcessId() : 0};
+    *psn = {0, frontWindows().applicationActive() ? ownProcessId() : 0};
     return 0;
 }
 
@@ -62,42 +57,36 @@ OSErr SetFrontProcess(const ProcessSerialNumber* psn)
 {
     if (!psn)
         return paramErr;
-    // Kept for the tests; only the latest few, so a long run in the background does not
-    // grow the record without end.
-    if (s_setFrontCalls.size() == 16)
-        s_setFrontCalls.removeFirst();
-    s_setFrontCalls.append(*psn);
     if (psn->highLongOfPSN != 0 || psn->lowLongOfPSN != ownProcessId())
         return procNotFound;
-    if (qGuiApp) {
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (window->isVisible())
-                window->raise();
-        }
-        if (QWindow* window = windowToActivate())
-            window->requestActivate();
-    }
-    // A played "other process in front" gives the front up, as a real one would.
-    if (s_activeOverride)
-        s_activeOverride = true;
+    frontWindows().bringForward();
     return 0;
 }
 
-namespace platform::test {
+namespace framework {
 
-void setApplicationActive(std::optional<bool> active)
+bool FrontWindows::applicationActive() const
 {
-    s_activeOverride = active;
+    return qGuiApp && QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
-QList<ProcessSerialNumber> setFrontProcessCalls()
+void FrontWindows::bringForward()
 {
-    return s_setFrontCalls;
+    if (!qGuiApp)
+        return;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible())
+            window->raise();
+    }
+    if (QWindow* window = windowToActivate())
+        window->requestActivate();
 }
 
-void clearSetFrontProcessCalls()
+FrontWindows* useFrontWindows(FrontWindows* windows)
 {
-    s_setFrontCalls.clear();
+    FrontWindows* const before = s_inUse;
+    s_inUse = windows;
+    return before;
 }
 
-} // namespace platform::test
+} // namespace framework

@@ -19,3 +19,23 @@ OSErr GetCurrentProcess(ProcessSerialNumber* psn);
 OSErr GetFrontProcess(ProcessSerialNumber* psn);
 // Only this process can be brought to the front: its windows are raised and activated.
 OSErr SetFrontProcess(const ProcessSerialNumber* psn);
+
+namespace framework {
+
+// The window system's side of the calls above: whether this application is active, and
+// bringing its windows forward. A test puts another in use to play another process in
+// front.
+class FrontWindows
+{
+public:
+    virtual ~FrontWindows() = default;
+    virtual bool applicationActive() const;
+    // Raises the visible windows and activates the one that should take the keyboard.
+    virtual void bringForward();
+};
+
+// Makes the given windows the ones asked (nullptr: the window system's again) and returns
+// the ones in use before.
+FrontWindows* useFrontWindows(FrontWindows* windows);
+
+} // namespace framework

@@ -1,15 +1,10 @@
 #include "gui/Keyboard.h"
 
-#include "gui/GuiTestApi.h"
-
 #include <QGuiApplication>
-
-#include <optional>
 
 namespace framework {
 namespace {
-std::optional<Qt::KeyboardModifiers> s_forced;
-QList<int> s_reads;
+Keyboard* s_inUse = nullptr;
 
 Qt::KeyboardModifier modifierFor(int mask)
 {
@@ -26,31 +21,26 @@ Qt::KeyboardModifier modifierFor(int mask)
 
 bool Keyboard::AsyncModifierDown(int mask) const
 {
-    s_reads.append(mask);
     const Qt::KeyboardModifier wanted = modifierFor(mask);
-    if (wanted == Qt::NoModifier)
-        return false;
-    const Qt::KeyboardModifiers now =
-        s_forced ? *s_forced : QGuiApplication::queryKeyboardModifiers();
-    return now.testFlag(wanted);
+    return wanted != Qt::NoModifier && modifiers().testFlag(wanted);
+}
+
+Qt::KeyboardModifiers Keyboard::modifiers() const
+{
+    return QGuiApplication::queryKeyboardModifiers();
 }
 
 Keyboard* keyboard()
 {
     static Keyboard theKeyboard;
-    return &theKeyboard;
+    return s_inUse ? s_inUse : &theKeyboard;
 }
 
-namespace test {
-void setKeyboardModifiers(std::optional<Qt::KeyboardModifiers> modifiers)
+Keyboard* useKeyboard(Keyboard* keyboard)
 {
-    s_forced = modifiers;
-    s_reads.clear();
+    Keyboard* const before = s_inUse;
+    s_inUse = keyboard;
+    return before;
 }
-QList<int> keyboardReads()
-{
-    return s_reads;
-}
-} // namespace test
 
 } // namespace framework

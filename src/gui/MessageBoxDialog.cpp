@@ -7,10 +7,13 @@
 #include <QPushButton>
 
 namespace framework {
+namespace {
 
-void useMessageBoxDialogs()
+class DialogPresenter : public Presenter
 {
-    setMessageBoxPresenter([](const QString& text) {
+public:
+    void messageBox(const QString& text) override
+    {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(QCoreApplication::applicationName());
         box.setText(text);
@@ -18,8 +21,10 @@ void useMessageBoxDialogs()
         box.setStandardButtons(QMessageBox::Ok);
         box.setAccessibleName(text);
         box.exec();
-    });
-    setQuestionPresenter([](const QString& text, const QStringList& buttons) {
+    }
+
+    int question(const QString& text, const QStringList& buttons) override
+    {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(QCoreApplication::applicationName());
         box.setText(text);
@@ -32,7 +37,17 @@ void useMessageBoxDialogs()
             box.setDefaultButton(qobject_cast<QPushButton*>(pressable.constFirst()));
         box.exec();
         return int(pressable.indexOf(box.clickedButton()));
-    });
+    }
+};
+
+} // namespace
+
+void useMessageBoxDialogs()
+{
+    // Holds no state, so one serves the whole process.
+    static DialogPresenter dialogs;
+    if (!presenter())
+        setPresenter(&dialogs);
 }
 
 } // namespace framework

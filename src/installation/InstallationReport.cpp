@@ -6,10 +6,30 @@ void section(QStringList& lines, const QString& heading, const QStringList& name
 {
     lines.append(heading);
     for (const QString& name : names)
-        lines.append(QStringLiteral("    ") + name);
+        lines.append(QStringLiteral("    ") + shownName(name));
 }
 
 } // namespace
+
+QString shownName(const QString& name)
+{
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t code = c.unicode();
+        if (code == '\n')
+            shown += QStringLiteral("\\n");
+        else if (code == '\r')
+            shown += QStringLiteral("\\r");
+        else if (code == '\t')
+            shown += QStringLiteral("\\t");
+        else if (code < 0x20 || code == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(int(code), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
 
 QStringList installationReport(const InstallationOutcome& outcome)
 {

@@ -16,5 +16,9 @@ struct InstallationOutcome
     QMap<QString, QString> reasons;
 };
 
+// A file's name as the log and the report show it: control characters are written out
+// (a line feed as \n), so that a name stays on its one line. JSON keeps names exact.
+QString shownName(const QString& name);
+
 // The report the run writes to the log, one entry per line.
 QStringList installationReport(const InstallationOutcome& outcome);

@@ -149,7 +149,8 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view, C
     // CUPS lists every file of its folder, so both forms of one driver show up twice.
     const QString other = otherForm(name);
     if (!existed && !other.isEmpty() && PPDfolder().Child(other).Exists())
-        view.logLine(QStringLiteral("CUPS will now list both %1 and %2.").arg(name, other));
+        view.logLine(QStringLiteral("CUPS will now list both %1 and %2.")
+                         .arg(shownName(name), shownName(other)));
     return {done, {}};
 }
 
@@ -171,7 +172,7 @@ void record(InstallationOutcome& outcome, const QString& name, const FileResult&
         outcome.replaced.append(name);
         break;
     case FileOutcome::Failed:
-        view.logLine(name +
+        view.logLine(shownName(name) +
                      (mode == Mode::Check ? QStringLiteral(" would not be installed: ")
                                           : QStringLiteral(" was not installed: ")) +
                      result.reason);

@@ -124,6 +124,29 @@ QString lineProblem(const checker::Answer& answer)
 }
 #pragma GCC diagnostic pop
 
+// What the checker's verdict says is wrong with the file; empty when nothing is.
+QString verdictProblem(const checker::Answer& answer)
+{
+    using checker::Verdict;
+    switch (answer.verdict) {
+    case Verdict::Usable:
+        return {};
+    case Verdict::Unreadable:
+        return lineProblem(answer);
+    case Verdict::NoName:
+        return QStringLiteral("no *NickName or *ModelName");
+    case Verdict::NoPageSize:
+        return QStringLiteral("no PageSize option");
+    case Verdict::NoDefaultPageSize:
+        return QStringLiteral("no default PageSize (*DefaultPageSize)");
+    case Verdict::NoImageableArea:
+        return QStringLiteral("no ImageableArea");
+    case Verdict::OutOfMemory:
+        break;
+    }
+    return QStringLiteral("too large to read");
+}
+
 // Why a checker that ended without answering did so.
 QString endProblem(int status)
 {
@@ -206,15 +229,7 @@ QString PpdChecker::problem(const QByteArray& content, bool* settled)
     const int fd = memoryFileOf(content);
     if (fd < 0)
         return unsettled(QStringLiteral("cannot be read: out of memory"));
-    // A checker that ended between two files (killed from outside) is replaced once.
-    bool sent = false;
-    for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
-        if (m_pid < 0 && !start())
-            break;
-        sent = sendFile(m_socket, fd);
-        if (!sent)
-            stop(true);
-    }
+    const bool sent = send(fd);
     ::close(fd);
     if (!sent)
         return unsettled(QStringLiteral("cannot be read: the PPD checker (%1) cannot be started")
@@ -225,27 +240,23 @@ QString PpdChecker::problem(const QByteArray& content, bool* settled)
         const int status = stop(true);
         return late ? QStringLiteral("took too long to read") : endProblem(status);
     }
-
-    using checker::Verdict;
-    switch (answer->verdict) {
-    case Verdict::Usable:
-        return {};
-    case Verdict::Unreadable:
-        return lineProblem(*answer);
-    case Verdict::NoName:
-        return QStringLiteral("no *NickName or *ModelName");
-    case Verdict::NoPageSize:
-        return QStringLiteral("no PageSize option");
-    case Verdict::NoDefaultPageSize:
-        return QStringLiteral("no default PageSize (*DefaultPageSize)");
-    case Verdict::NoImageableArea:
-        return QStringLiteral("no ImageableArea");
-    case Verdict::OutOfMemory:
-        break;
-    }
     // What libcups holds of it may be left over: the next file gets a fresh checker.
-    stop(true);
-    return QStringLiteral("too large to read");
+    if (answer->verdict == checker::Verdict::OutOfMemory)
+        stop(true);
+    return verdictProblem(*answer);
+}
+
+bool PpdChecker::send(int fd)
+{
+    // A checker that ended between two files (killed from outside) is replaced once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_pid < 0 && !start())
+            return false;
+        if (sendFile(m_socket, fd))
+            return true;
+        stop(true);
+    }
+    return false;
 }
 
 } // namespace installation

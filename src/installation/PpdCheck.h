@@ -33,6 +33,9 @@ public:
 
 private:
     bool start();
+    // Hands the file to the checker, starting one when none runs and replacing it once when
+    // it has ended; false when no checker took it.
+    bool send(int fd);
     // Ends the checker (killed first when asked) and gives its wait status.
     int stop(bool kill);
 

@@ -151,7 +151,7 @@ void Window1::writeIntroduction()
     outputDebugLine(
         QStringLiteral("This program will copy these PPD files into the OSX PPD directory:"));
     for (const FolderItem& ppd : list) {
-        outputDebugLine(QStringLiteral("    ") + ppd.Name());
+        outputDebugLine(QStringLiteral("    ") + shownName(ppd.Name()));
         framework::yieldToEventLoop();
     }
     outputDebugLine(QString());

@@ -1,18 +1,15 @@
 #include "platform/Authorization.h"
 
 #include "platform/HelperProtocol.h"
-#include "platform/PlatformTestApi.h"
 #include "platform/PrivilegedCopy.h"
 #include "platform/SpawnSetup.h"
-
-#include <QFile>
+#include "platform/ToolRoads.h"
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -24,10 +21,15 @@
 
 extern char** environ;
 
+namespace {
+const platform::ToolRoads SystemRoads;
+} // namespace
+
 struct AuthorizationOpaqueRef
 {
     pid_t helper = -1;
     int control = -1; // our end of the helper's control channel
+    const platform::ToolRoads* roads = &SystemRoads;
 };
 
 namespace {
@@ -48,14 +50,6 @@ const char* const NoAgentMessages[] = {"No authentication agent found",
                                        "Error registering local authentication agent"};
 const char* const CannotRunMessage = "Cannot run program";
 
-QString s_pkexecPath;
-QString s_helperPath;
-bool s_forceUnprivileged = false;
-bool s_forceDirect = false;
-std::optional<OSStatus> s_createFailure;
-platform::test::ToolRunner s_toolRunner;
-int s_created = 0;
-
 // Helpers that did not end at once are our children still; nobody else waits for them, so
 // they are reaped here whenever the calls run, and never pile up as zombies.
 std::vector<pid_t> s_unreaped;
@@ -71,22 +65,22 @@ void reapFinished()
     }
 }
 
-bool privileged()
+bool privileged(const platform::ToolRoads& roads)
 {
-    return !s_forceUnprivileged && (s_forceDirect || ::geteuid() == 0);
+    using Road = platform::ToolRoads::Road;
+    return roads.road == Road::Direct || (roads.road == Road::ByUser && ::geteuid() == 0);
 }
 
-std::string pkexecPath()
+std::string pkexecPath(const platform::ToolRoads& roads)
 {
-    return s_pkexecPath.isEmpty() ? std::string(SystemPkexec)
-                                  : QFile::encodeName(s_pkexecPath).toStdString();
+    return roads.pkexec.empty() ? std::string(SystemPkexec) : roads.pkexec;
 }
 
 // The helper lives beside the program's executable.
-std::string helperPath()
+std::string helperPath(const platform::ToolRoads& roads)
 {
-    if (!s_helperPath.isEmpty())
-        return QFile::encodeName(s_helperPath).toStdString();
+    if (!roads.helper.empty())
+        return roads.helper;
     char buffer[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length <= 0)
@@ -181,7 +175,7 @@ struct PendingHelper
 // program; it keeps descriptors 0 to 2 only, so the control channel is the helper's
 // standard input and output and pkexec's messages come on a pipe of their own. The
 // channel is made here, so that it names this process as its maker.
-OSStatus spawnPkexec(const std::string& helper, PendingHelper& pending)
+OSStatus spawnPkexec(const std::string& pkexec, const std::string& helper, PendingHelper& pending)
 {
     int control[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0)
@@ -194,7 +188,6 @@ OSStatus spawnPkexec(const std::string& helper, PendingHelper& pending)
         ::close(control[1]);
         return errAuthorizationToolEnvironmentError;
     }
-    const std::string pkexec = pkexecPath();
     std::vector<char*> argv{const_cast<char*>(pkexec.c_str()), const_cast<char*>(helper.c_str()),
                             nullptr};
     int spawned;
@@ -260,11 +253,11 @@ OSStatus failedStart(PendingHelper& pending, std::string& said)
 // Starts the helper through pkexec and waits until it says it runs or pkexec has ended.
 OSStatus startHelper(AuthorizationOpaqueRef& ref)
 {
-    const std::string helper = helperPath();
+    const std::string helper = helperPath(*ref.roads);
     if (helper.empty() || ::access(helper.c_str(), X_OK) != 0)
         return errAuthorizationToolExecuteFailure;
     PendingHelper pending;
-    const OSStatus spawned = spawnPkexec(helper, pending);
+    const OSStatus spawned = spawnPkexec(pkexecPath(*ref.roads), helper, pending);
     if (spawned != errAuthorizationSuccess)
         return spawned;
     std::string said;
@@ -299,23 +292,39 @@ OSStatus executeDirectly(int toolEnd, const std::vector<std::string>& command)
                                                              : errAuthorizationToolExecuteFailure;
 }
 
+// The roads the environment hands a new reference, or the system's.
+const platform::ToolRoads* roadsIn(const AuthorizationEnvironment* environment)
+{
+    if (!environment || !environment->items)
+        return &SystemRoads;
+    for (uint32_t i = 0; i < environment->count; ++i) {
+        const AuthorizationItem& item = environment->items[i];
+        if (item.name && std::strcmp(item.name, platform::ToolRoadsItem) == 0 && item.value &&
+            item.valueLength == sizeof(platform::ToolRoads))
+            return static_cast<const platform::ToolRoads*>(item.value);
+    }
+    return &SystemRoads;
+}
+
 } // namespace
 
-OSStatus AuthorizationCreate(const AuthorizationRights*, const AuthorizationEnvironment*,
-                             AuthorizationFlags flags, AuthorizationRef* authorization)
+OSStatus AuthorizationCreate(const AuthorizationRights*,
+                             const AuthorizationEnvironment* environment, AuthorizationFlags flags,
+                             AuthorizationRef* authorization)
 {
     reapFinished();
     if (flags & ~KnownFlags)
         return errAuthorizationInvalidFlags;
     if (!authorization)
         return errAuthorizationInvalidRef;
-    if (s_createFailure) {
-        const OSStatus status = *s_createFailure;
-        s_createFailure.reset();
-        return status;
+    const platform::ToolRoads* roads = roadsIn(environment);
+    if (roads->onCreate) {
+        const OSStatus refused = roads->onCreate();
+        if (refused != errAuthorizationSuccess)
+            return refused;
     }
     *authorization = new AuthorizationOpaqueRef;
-    ++s_created;
+    (*authorization)->roads = roads;
     return errAuthorizationSuccess;
 }
 
@@ -331,8 +340,9 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
     if (options != kAuthorizationFlagDefaults)
         return errAuthorizationInvalidFlags;
 
-    const bool direct = privileged();
-    if (!s_toolRunner && !direct && authorization->control < 0) {
+    const platform::ToolRoads& roads = *authorization->roads;
+    const bool direct = privileged(roads);
+    if (!roads.runner && !direct && authorization->control < 0) {
         const OSStatus started = startHelper(*authorization);
         if (started != errAuthorizationSuccess)
             return started;
@@ -344,7 +354,7 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
     std::vector<std::string> command{pathToTool};
     for (char* const* argument = arguments; argument && *argument; ++argument)
         command.emplace_back(*argument);
-    const OSStatus status = s_toolRunner ? s_toolRunner(pair[1], pathToTool, arguments)
+    const OSStatus status = roads.runner ? roads.runner(pair[1], pathToTool, arguments)
                             : direct     ? executeDirectly(pair[1], command)
                                          : executeThroughHelper(*authorization, pair[1], command);
     // The tool (or the helper) holds its end now; ours would keep the stream from ending.
@@ -369,32 +379,7 @@ OSStatus AuthorizationFree(AuthorizationRef authorization, AuthorizationFlags fl
     return errAuthorizationSuccess;
 }
 
-namespace platform::test {
-
-void setPkexecPath(const QString& path)
-{
-    s_pkexecPath = path;
-}
-
-void setHelperPath(const QString& path)
-{
-    s_helperPath = path;
-}
-
-void setForceUnprivileged(bool force)
-{
-    s_forceUnprivileged = force;
-}
-
-void setForceDirect(bool force)
-{
-    s_forceDirect = force;
-}
-
-void setToolRunner(ToolRunner runner)
-{
-    s_toolRunner = std::move(runner);
-}
+namespace platform {
 
 OSStatus spawnTool(int toolEnd, const char* path, char* const* arguments, pid_t* pid)
 {
@@ -408,14 +393,4 @@ OSStatus spawnTool(int toolEnd, const char* path, char* const* arguments, pid_t*
                : errAuthorizationToolExecuteFailure;
 }
 
-void failNextAuthorizationCreate(OSStatus status)
-{
-    s_createFailure = status;
-}
-
-int authorizationCreateCount()
-{
-    return s_created;
-}
-
-} // namespace platform::test
+} // namespace platform

@@ -26,8 +26,9 @@ bool noDataYet(int error)
 
 } // namespace
 
-AuthorizationShell::AuthorizationShell(std::function<void()> bringToFront)
-    : m_bringToFront(std::move(bringToFront))
+AuthorizationShell::AuthorizationShell(std::function<void()> bringToFront,
+                                       const platform::ToolRoads* roads)
+    : m_bringToFront(std::move(bringToFront)), m_roads(roads)
 {
 }
 
@@ -65,8 +66,9 @@ bool AuthorizationShell::AuthorizeAndExecuteArray(const QString& path, const QSt
 
     if (!m_authRef) {
         AuthorizationRef created = nullptr;
+        const platform::RoadsEnvironment environment(m_roads);
         const OSStatus status =
-            AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &created);
+            AuthorizationCreate(nullptr, environment.get(), kAuthorizationFlagDefaults, &created);
         if (status != errAuthorizationSuccess) {
             m_errNum = status;
             return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Authorization.h"
+#include "platform/ToolRoads.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +24,9 @@ class AuthorizationShell
 {
 public:
     // How the program comes back in front after the authentication dialog; may be empty.
-    explicit AuthorizationShell(std::function<void()> bringToFront = {});
+    // The roads its reference takes, which must outlive the shell; nullptr: the system's.
+    explicit AuthorizationShell(std::function<void()> bringToFront = {},
+                                const platform::ToolRoads* roads = nullptr);
     virtual ~AuthorizationShell();
     AuthorizationShell(const AuthorizationShell&) = delete;
     AuthorizationShell& operator=(const AuthorizationShell&) = delete;
@@ -47,6 +50,7 @@ public:
     // The tool's stream; meaningful only while IsLive.
     FILE* file() const { return m_file; }
     AuthorizationRef authRef() const { return m_authRef; }
+    const platform::ToolRoads* roads() const { return m_roads; }
     bool IsLive() const { return m_isLive; }
 
 protected:
@@ -63,6 +67,7 @@ private:
     void bringToFront() const;
 
     std::function<void()> m_bringToFront;
+    const platform::ToolRoads* m_roads;
     QByteArray m_buffer;
     FILE* m_file = nullptr;
     AuthorizationRef m_authRef = nullptr;

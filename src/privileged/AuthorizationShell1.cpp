@@ -1,7 +1,7 @@
 #include "privileged/AuthorizationShell1.h"
 
 AuthorizationShell1::AuthorizationShell1(Authorized::Hooks hooks)
-    : AuthorizationShell(std::move(hooks.front)), m_log(std::move(hooks.log))
+    : AuthorizationShell(std::move(hooks.front), hooks.roads), m_log(std::move(hooks.log))
 {
 }
 

@@ -79,9 +79,15 @@ QByteArray execPrivileged(const QString& path, const QStringList& args)
         ~Release() { s_commandUnderWay = false; }
     } release;
 
-    // Kept for the rest of the run, so it follows the hooks of whoever calls at each event.
+    // Kept for the rest of the run, so it follows the hooks of whoever calls at each event;
+    // its reference keeps to the roads it was made with, so other roads get a new shell.
+    if (auth && auth->roads() != roadsInUse()) {
+        delete auth;
+        auth = nullptr;
+    }
     if (!auth)
-        auth = new AuthorizationShell1({Authorized::writeToLog, Authorized::bringToFront});
+        auth = new AuthorizationShell1(
+            {Authorized::writeToLog, Authorized::bringToFront, roadsInUse()});
     auth->setDone(false);
     if (!auth->AuthorizeAndExecuteArray(path, args)) {
         const int32_t code = auth->ErrorNumber();

@@ -8,7 +8,11 @@ namespace {
 Hooks s_inUse;
 } // namespace
 
-UseHooks::UseHooks(Hooks hooks) : m_before(std::exchange(s_inUse, std::move(hooks))) {}
+UseHooks::UseHooks(Hooks hooks) : m_before(std::exchange(s_inUse, std::move(hooks)))
+{
+    if (!s_inUse.roads)
+        s_inUse.roads = m_before.roads;
+}
 
 UseHooks::~UseHooks()
 {
@@ -19,6 +23,11 @@ void writeToLog(const QByteArray& text)
 {
     if (s_inUse.log)
         s_inUse.log(text);
+}
+
+const platform::ToolRoads* roadsInUse()
+{
+    return s_inUse.roads;
 }
 
 void bringToFront()

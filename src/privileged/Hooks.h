@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ToolRoads.h"
+
 #include <QByteArray>
 
 #include <functional>
@@ -17,6 +19,9 @@ struct Hooks
 {
     LogSink log;
     FrontHook front;
+    // The roads the commands' tools take, which must outlive the hooks; nullptr keeps those
+    // in use (the system's, unless an outer caller handed others).
+    const platform::ToolRoads* roads = nullptr;
 };
 
 // The hooks of the commands run while it lives; those from before come back when it goes.
@@ -35,5 +40,6 @@ private:
 // The hooks in use: empty ones, which do nothing, while nobody has handed any in.
 void writeToLog(const QByteArray& text);
 void bringToFront();
+const platform::ToolRoads* roadsInUse();
 
 } // namespace Authorized

@@ -8,7 +8,8 @@
 #include "gui/Controls.h"
 #include "installation/ChecksAhead.h"
 #include "installer/Window1.h"
-#include "platform/PlatformTestApi.h"
+#include "platform/ToolRoads.h"
+#include "privileged/Hooks.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -99,6 +100,8 @@ class TestHostileFiles : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_folder;
+    const platform::ToolRoads Direct{platform::ToolRoads::Road::Direct, {}, {}, {}, {}};
+    std::optional<Authorized::UseHooks> m_roadsInUse;
 
     QString ppds() const { return m_folder->path() + QStringLiteral("/PPDs"); }
     QString system() const
@@ -138,13 +141,14 @@ private slots:
         QVERIFY(QDir().mkpath(system()));
         testsupport::useSandbox(m_folder->path());
         framework::test::resetState();
-        platform::test::setForceDirect(true);
+        // As any user the copies go the way they go as root, into this scratch volume.
+        m_roadsInUse.emplace(Authorized::Hooks{{}, {}, &Direct});
     }
 
     void cleanup()
     {
         delete framework::Window::find<Window1>();
-        platform::test::setForceDirect(false);
+        m_roadsInUse.reset();
     }
 
     void failAloneWithTheirReason_data()

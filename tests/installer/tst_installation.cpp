@@ -5,11 +5,13 @@
 #include "InstallerTestMain.h"
 #include "core/EventLoop.h"
 #include "core/FolderItem.h"
+#include "core/MessageBox.h"
 #include "core/TestApi.h"
 #include "gui/Controls.h"
 #include "installation/Installation.h"
 #include "installer/Window1.h"
-#include "platform/PlatformTestApi.h"
+#include "platform/ToolRoads.h"
+#include "privileged/Hooks.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 using testsupport::gzip;
@@ -64,6 +67,9 @@ class TestInstallation : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_folder;
+    // The roads the copies take, handed in around each case.
+    platform::ToolRoads m_roads;
+    std::optional<Authorized::UseHooks> m_roadsInUse;
     QStringList m_boxes;
     std::function<void(const QString&)> m_onBox;
 
@@ -126,11 +132,17 @@ class TestInstallation : public QObject
             m_onBox(text);
     }
 
-private slots:
-    void initTestCase()
+    // Shows the boxes of the whole test case to box(); asks no questions.
+    struct Boxes : framework::Presenter
     {
-        framework::test::setMessageBoxHandler([this](const QString& text) { box(text); });
-    }
+        explicit Boxes(TestInstallation* test) : m_test(test) {}
+        void messageBox(const QString& text) override { m_test->box(text); }
+        int question(const QString&, const QStringList&) override { return -1; }
+        TestInstallation* m_test;
+    } m_presenter{this};
+
+private slots:
+    void initTestCase() { framework::setPresenter(&m_presenter); }
 
     // Every case gets its own folders and a window opened on them.
     void init()
@@ -141,7 +153,9 @@ private slots:
         testsupport::useSandbox(m_folder->path());
         framework::test::resetState();
         // As any user the copies go the way they go as root, into this scratch volume.
-        platform::test::setForceDirect(true);
+        m_roads = {};
+        m_roads.road = platform::ToolRoads::Road::Direct;
+        m_roadsInUse.emplace(Authorized::Hooks{{}, {}, &m_roads});
         m_onBox = {};
         m_boxes.clear();
     }
@@ -149,9 +163,7 @@ private slots:
     void cleanup()
     {
         delete framework::Window::find<Window1>();
-        platform::test::setForceUnprivileged(false);
-        platform::test::setForceDirect(false);
-        platform::test::setPkexecPath(QString());
+        m_roadsInUse.reset();
     }
 
     // The report in the window's log is what the user reads.
@@ -251,6 +263,25 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY2(m_boxes.first().startsWith(QStringLiteral("Unable to open ")),
                  qPrintable(m_boxes.first()));
+    }
+
+    // A name with a line feed or a tab in it keeps to its one line of the log and of the
+    // report, written out; the outcome keeps the name exact.
+    void controlCharactersInNamesStayOnTheirLine()
+    {
+        const QString name = QStringLiteral("two\nlines\t.ppd");
+        writeFile(ppds() + '/' + name, ppd("Two lines"));
+        QVERIFY(QDir().mkpath(system() + '/' + name));
+
+        const installation::RunResult result = install();
+        QCOMPARE(listsOf(result), (Lists{{}, {}, {}, {name}}));
+        QCOMPARE(failureLines(),
+                 QStringList{"two\\nlines\\t.ppd was not installed: a folder or a link is in its "
+                             "place"});
+        QVERIFY2(m_lines.endsWith(QStringLiteral("    two\\nlines\\t.ppd")),
+                 qPrintable(m_lines.join('|')));
+        for (const QString& line : m_lines)
+            QVERIFY2(!line.contains('\n') && !line.contains('\t'), qPrintable(line));
     }
 
     // CUPS gets only PPDs it can list and print with: a web page saved under a PPD's name
@@ -413,9 +444,9 @@ private slots:
         writeFile(system() + QStringLiteral("/b.ppd"), ppd("old B"));
         qputenv("FAKE_PKEXEC_MODE", mode);
         qputenv("FAKE_PKEXEC_LOG", (m_folder->path() + QStringLiteral("/pkexec.log")).toUtf8());
-        platform::test::setForceUnprivileged(true);
-        platform::test::setPkexecPath(QStringLiteral(PPD_FAKE_PKEXEC));
-        platform::test::setHelperPath(QStringLiteral(PPD_HELPER_PATH));
+        m_roads.road = platform::ToolRoads::Road::ThroughHelper;
+        m_roads.pkexec = PPD_FAKE_PKEXEC;
+        m_roads.helper = PPD_HELPER_PATH;
 
         QCOMPARE(listsOf(install()), (Lists{{}, {}, {}, {"a.ppd", "b.ppd"}}));
         QCOMPARE(m_boxes, boxes);

@@ -47,6 +47,12 @@ private slots:
             << QStringList{"-x \"q\" caf\u00e9.ppd"} << QStringList{} << QStringList{}
             << QStringList{}
             << QStringList{addedHeading, "    -x \"q\" caf\u00e9.ppd", noneReplaced};
+        // A control character would break the line it is on, so it is written out.
+        QTest::newRow("control characters are written out")
+            << QStringList{"a\\b\tc.ppd"} << QStringList{} << QStringList{}
+            << QStringList{QString("two\nlines\r\x01\x7f.ppd")}
+            << QStringList{addedHeading, "    a\\b\\tc.ppd", noneReplaced, failedHeading,
+                           "    two\\nlines\\r\\x01\\x7f.ppd"};
     }
 
     void report()

@@ -6,7 +6,7 @@
 #include "core/FolderItem.h"
 #include "core/Scripts.h"
 #include "core/TestApi.h"
-#include "desktop/DesktopTestApi.h"
+#include "desktop/FileManager.h"
 #include "installer/Window1.h"
 #include "support/TestSupport.h"
 #include "system/scriptreveal.h"
@@ -24,6 +24,19 @@ class TestReveal : public QObject
     testsupport::MessageBoxRecorder m_boxes;
     QStringList m_shown;
     QString m_showFailure; // what the file manager call answers
+
+    // Records the folders it is asked to show and answers with m_showFailure.
+    struct RecordingFileManager : framework::FileManager
+    {
+        explicit RecordingFileManager(TestReveal* test) : m_test(test) {}
+        QString showFolders(const QList<QUrl>& folders) override
+        {
+            for (const QUrl& url : folders)
+                m_test->m_shown.append(url.toString());
+            return m_test->m_showFailure;
+        }
+        TestReveal* m_test;
+    } m_fileManager{this};
 
     QString systemFolder() const
     {
@@ -43,11 +56,10 @@ private slots:
         testsupport::useSandbox(m_folder.path());
         testsupport::writeFile(m_folder.path() + QStringLiteral("/PPDs/a.ppd"),
                                "*PPD-Adobe: \"4.3\"\n");
-        framework::test::setShowFoldersCall([this](const QStringList& urls) {
-            m_shown += urls;
-            return m_showFailure;
-        });
+        framework::useFileManager(&m_fileManager);
     }
+
+    void cleanupTestCase() { framework::useFileManager(nullptr); }
 
     void init()
     {

@@ -7,7 +7,6 @@
 #include "core/TestApi.h"
 #include "gui/Application.h"
 #include "gui/Controls.h"
-#include "gui/GuiTestApi.h"
 #include "gui/Keyboard.h"
 #include "gui/Menu.h"
 #include "installer/Window1.h"
@@ -23,12 +22,36 @@
 
 using framework::Keyboard;
 
+// Plays the modifier keys a person holds and records which masks were asked about.
+class ScriptedKeyboard : public Keyboard
+{
+public:
+    void hold(Qt::KeyboardModifiers held)
+    {
+        m_held = held;
+        reads.clear();
+    }
+    bool AsyncModifierDown(int mask) const override
+    {
+        reads.append(mask);
+        return Keyboard::AsyncModifierDown(mask);
+    }
+    mutable QList<int> reads;
+
+protected:
+    Qt::KeyboardModifiers modifiers() const override { return m_held; }
+
+private:
+    Qt::KeyboardModifiers m_held;
+};
+
 class TestWindow : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_folder;
     testsupport::MessageBoxRecorder m_boxes;
+    ScriptedKeyboard m_keyboard;
 
     Window1* freshWindow()
     {
@@ -44,14 +67,17 @@ class TestWindow : public QObject
 private slots:
     void initTestCase()
     {
+        framework::useKeyboard(&m_keyboard);
         testsupport::useSandbox(m_folder.path());
         testsupport::writeFile(m_folder.path() + QStringLiteral("/PPDs/a.ppd"),
                                "*PPD-Adobe: \"4.3\"\n");
     }
 
+    void cleanupTestCase() { framework::useKeyboard(nullptr); }
+
     void init()
     {
-        framework::test::setKeyboardModifiers(Qt::NoModifier);
+        m_keyboard.hold(Qt::NoModifier);
         framework::test::resetState();
         m_boxes.clear();
     }
@@ -164,16 +190,16 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(bool, debug);
         QFETCH(QList<int>, masksRead);
-        framework::test::setKeyboardModifiers(Qt::KeyboardModifiers(modifiers));
+        m_keyboard.hold(Qt::KeyboardModifiers(modifiers));
         Window1* window = freshWindow();
         QCOMPARE(window->debugMode(), debug);
         QCOMPARE(window->control(QStringLiteral("PushButtonDebug"))->isVisible(), debug);
-        QCOMPARE(framework::test::keyboardReads(), masksRead);
+        QCOMPARE(m_keyboard.reads, masksRead);
     }
 
     void debugButtonDoesNothing()
     {
-        framework::test::setKeyboardModifiers(Qt::ControlModifier | Qt::AltModifier);
+        m_keyboard.hold(Qt::ControlModifier | Qt::AltModifier);
         Window1* window = freshWindow();
         const QByteArray before = log(window)->Text();
         m_boxes.clear();

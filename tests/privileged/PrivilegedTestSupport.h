@@ -3,7 +3,7 @@
 // What the tests of privileged execution share: pkexec played by a script, and ways to
 // watch the tool's stream and the helper's process without reading from them.
 
-#include "platform/PlatformTestApi.h"
+#include "platform/ToolRoads.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <poll.h>
 #include <sys/types.h>
@@ -54,7 +55,17 @@ private:
     QString m_source;
 };
 
-// While it lives, every execute starts its tool as a plain child of the test, in place of
+// A reference that takes the given roads (nullptr: the system's); nullptr when none was made.
+inline AuthorizationRef newReference(const platform::ToolRoads* roads)
+{
+    const platform::RoadsEnvironment environment(roads);
+    AuthorizationRef ref = nullptr;
+    if (AuthorizationCreate(nullptr, environment.get(), kAuthorizationFlagDefaults, &ref) != 0)
+        return nullptr;
+    return ref;
+}
+
+// Roads on which every execute starts its tool as a plain child of the test, in place of
 // the privileged copy and the helper: the layers above are tested with any tool, as any
 // user. Tools still running when it goes are killed and reaped.
 class ToolsRunDirectly
@@ -62,18 +73,17 @@ class ToolsRunDirectly
 public:
     ToolsRunDirectly()
     {
-        platform::test::setToolRunner(
-            [children = m_children](int toolEnd, const char* path, char* const* arguments) {
-                pid_t pid = -1;
-                const OSStatus status = platform::test::spawnTool(toolEnd, path, arguments, &pid);
-                if (status == errAuthorizationSuccess)
-                    children->push_back(pid);
-                return status;
-            });
+        m_roads.runner = [children = m_children](int toolEnd, const char* path,
+                                                 char* const* arguments) {
+            pid_t pid = -1;
+            const OSStatus status = platform::spawnTool(toolEnd, path, arguments, &pid);
+            if (status == errAuthorizationSuccess)
+                children->push_back(pid);
+            return status;
+        };
     }
     ~ToolsRunDirectly()
     {
-        platform::test::setToolRunner({});
         for (const pid_t pid : *m_children) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
@@ -82,12 +92,17 @@ public:
     ToolsRunDirectly(const ToolsRunDirectly&) = delete;
     ToolsRunDirectly& operator=(const ToolsRunDirectly&) = delete;
 
+    const platform::ToolRoads* roads() const { return &m_roads; }
+    // Asked at each AuthorizationCreate on these roads; a status other than 0 refuses it.
+    void setOnCreate(std::function<OSStatus()> onCreate) { m_roads.onCreate = std::move(onCreate); }
+
 private:
+    platform::ToolRoads m_roads;
     std::shared_ptr<std::vector<pid_t>> m_children = std::make_shared<std::vector<pid_t>>();
 };
 
-// While it lives, the unprivileged road is taken with the script in place of pkexec and
-// the helper from the build tree.
+// Roads through pkexec, played by the script, and the helper from the build tree, even as
+// root.
 class FakePkexec
 {
 public:
@@ -96,20 +111,17 @@ public:
         m_log = m_dir.filePath(QStringLiteral("pkexec.log"));
         qputenv("FAKE_PKEXEC_LOG", QFile::encodeName(m_log));
         setMode(mode);
-        platform::test::setToolRunner({});
-        platform::test::setPkexecPath(QStringLiteral(PPD_FAKE_PKEXEC));
-        platform::test::setHelperPath(QStringLiteral(PPD_HELPER_PATH));
-        platform::test::setForceUnprivileged(true);
+        m_roads.road = platform::ToolRoads::Road::ThroughHelper;
+        m_roads.pkexec = PPD_FAKE_PKEXEC;
+        m_roads.helper = PPD_HELPER_PATH;
     }
-    ~FakePkexec()
-    {
-        qunsetenv("FAKE_PKEXEC_UID");
-        platform::test::setForceUnprivileged(false);
-        platform::test::setPkexecPath({});
-        platform::test::setHelperPath({});
-    }
+    ~FakePkexec() { qunsetenv("FAKE_PKEXEC_UID"); }
     FakePkexec(const FakePkexec&) = delete;
     FakePkexec& operator=(const FakePkexec&) = delete;
+
+    const platform::ToolRoads* roads() const { return &m_roads; }
+    // The helper started through pkexec, in place of the one from the build tree.
+    void setHelper(const QString& path) { m_roads.helper = QFile::encodeName(path).toStdString(); }
 
     void setMode(const QString& mode) { qputenv("FAKE_PKEXEC_MODE", mode.toUtf8()); }
     // The helper is told that this user asked, as pkexec tells it who ran the program.
@@ -133,6 +145,7 @@ public:
     }
 
 private:
+    platform::ToolRoads m_roads;
     QTemporaryDir m_dir;
     QString m_log;
 };

@@ -3,9 +3,7 @@
 // killed, for the test that the helper goes with it.
 
 #include "platform/Authorization.h"
-#include "platform/PlatformTestApi.h"
-
-#include <QString>
+#include "platform/ToolRoads.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -14,12 +12,14 @@ int main(int argc, char** argv)
 {
     if (argc != 5)
         return 2;
-    platform::test::setPkexecPath(QString::fromLocal8Bit(argv[1]));
-    platform::test::setHelperPath(QString::fromLocal8Bit(argv[2]));
-    platform::test::setForceUnprivileged(true);
+    platform::ToolRoads roads;
+    roads.road = platform::ToolRoads::Road::ThroughHelper;
+    roads.pkexec = argv[1];
+    roads.helper = argv[2];
+    const platform::RoadsEnvironment environment(&roads);
 
     AuthorizationRef ref = nullptr;
-    if (AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &ref) != 0)
+    if (AuthorizationCreate(nullptr, environment.get(), kAuthorizationFlagDefaults, &ref) != 0)
         return 1;
     char options[] = "-fp";
     char* arguments[] = {options, argv[3], argv[4], nullptr};

@@ -32,13 +32,7 @@ using privtest::encoded;
 using privtest::execute;
 using privtest::Execution;
 
-AuthorizationRef newReference()
-{
-    AuthorizationRef ref = nullptr;
-    if (AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &ref) != 0)
-        return nullptr;
-    return ref;
-}
+using privtest::newReference;
 
 // The program of one early-death trial, in a child of the test: it makes the channel and
 // names itself on it as the program does, hands a copy of its end to the test, starts the
@@ -181,7 +175,7 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(int, status);
         FakePkexec pkexec(mode);
-        AuthorizationRef ref = newReference();
+        AuthorizationRef ref = newReference(pkexec.roads());
         QVERIFY(ref);
         QVERIFY2(pkexec.calls().isEmpty(), "making a reference asks nothing");
 
@@ -198,8 +192,8 @@ private slots:
     void aMissingHelperIsNotAskedFor()
     {
         FakePkexec pkexec;
-        platform::test::setHelperPath(QStringLiteral("/nonexistent/ppd-installer-helper"));
-        AuthorizationRef ref = newReference();
+        pkexec.setHelper(QStringLiteral("/nonexistent/ppd-installer-helper"));
+        AuthorizationRef ref = newReference(pkexec.roads());
         QCOMPARE(execute(ref, "/bin/cp", encoded(privtest::AllowedCopy().arguments())).status,
                  -60031);
         QVERIFY(pkexec.calls().isEmpty());
@@ -216,7 +210,7 @@ private slots:
             QStringLiteral("plain.ppd"),         QStringLiteral("with spaces.ppd"),
             QStringLiteral("-leading dash.ppd"), QStringLiteral("quotes \"double\" 'single'.ppd"),
             QStringLiteral("$HOME;*`id`.ppd"),   QStringLiteral("\u00e9.ppd")};
-        AuthorizationRef ref = newReference();
+        AuthorizationRef ref = newReference(pkexec.roads());
         for (const QString& name : names) {
             const Execution run = execute(ref, "/bin/cp", encoded(copy.arguments(name)));
             QCOMPARE(run.status, 0);
@@ -238,7 +232,7 @@ private slots:
         if (QProcess::execute(QStringLiteral("chattr"),
                               {QStringLiteral("+i"), copy.destination()}) != 0)
             QSKIP("cannot make a file immutable here");
-        AuthorizationRef ref = newReference();
+        AuthorizationRef ref = newReference(pkexec.roads());
         const Execution run = execute(ref, "/bin/cp", encoded(copy.arguments()));
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), copy.destination()});
         QCOMPARE(run.status, 0);
@@ -299,7 +293,7 @@ private slots:
         else if (prepare == QLatin1String("writable"))
             QVERIFY(QFile::setPermissions(copy.folder(), QFile::Permissions(0x7777)));
 
-        AuthorizationRef ref = newReference();
+        AuthorizationRef ref = newReference(pkexec.roads());
         QCOMPARE(execute(ref, QFile::encodeName(tool).constData(), encoded(arguments)).status,
                  -60031);
         QCOMPARE(QFileInfo(outside).size(), 4);
@@ -321,7 +315,7 @@ private slots:
     void aHelperThatDiedIsAskedForAgain()
     {
         FakePkexec pkexec;
-        AuthorizationRef ref = newReference();
+        AuthorizationRef ref = newReference(pkexec.roads());
         const privtest::AllowedCopy copy;
         const std::vector<QByteArray> command = encoded(copy.arguments());
         QCOMPARE(execute(ref, "/bin/cp", command).status, 0);
@@ -338,7 +332,7 @@ private slots:
     void freeingTheReferenceEndsTheHelper()
     {
         FakePkexec pkexec;
-        AuthorizationRef ref = newReference();
+        AuthorizationRef ref = newReference(pkexec.roads());
         QCOMPARE(execute(ref, "/bin/cp", encoded(privtest::AllowedCopy().arguments())).status, 0);
         const pid_t helper = pkexec.lastPid();
         QVERIFY(!privtest::processGone(helper));
@@ -369,7 +363,7 @@ private slots:
         FakePkexec pkexec;
         pkexec.actAs(uid);
         const privtest::AllowedCopy copy;
-        AuthorizationRef ref = newReference();
+        AuthorizationRef ref = newReference(pkexec.roads());
         QCOMPARE(execute(ref, "/bin/cp", encoded(copy.arguments())).status, status);
         QCOMPARE(QFile::exists(copy.destination()), status == 0);
         AuthorizationFree(ref, kAuthorizationFlagDestroyRights);
@@ -394,7 +388,7 @@ private slots:
         QFETCH(QByteArray, written);
         FakePkexec pkexec;
         const privtest::AllowedCopy copy;
-        AuthorizationRef ref = newReference();
+        AuthorizationRef ref = newReference(pkexec.roads());
         const Execution run = execute(ref, "/bin/cp", encoded(copy.arguments(name)));
         QCOMPARE(run.status, 0);
         QCOMPARE(run.output, "cp: cannot create regular file '" + QFile::encodeName(copy.folder()) +

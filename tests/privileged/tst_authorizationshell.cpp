@@ -3,9 +3,9 @@
 
 #include "PrivilegedTestSupport.h"
 #include "core/TestApi.h"
-#include "desktop/DesktopTestApi.h"
 #include "gui/Application.h"
 #include "privileged/AuthorizationShell.h"
+#include "support/PlayedFront.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 #include "system/ProcessManager.h"
@@ -23,7 +23,10 @@ class RecordingShell : public AuthorizationShell
 {
 public:
     // Comes back in front as the window's run has it.
-    RecordingShell() : AuthorizationShell(ProcessManager::BringMeToFront) {}
+    explicit RecordingShell(const platform::ToolRoads* roads)
+        : AuthorizationShell(ProcessManager::BringMeToFront, roads)
+    {
+    }
 
     QStringList events;
 
@@ -71,14 +74,14 @@ private slots:
     void init()
     {
         m_tools.emplace();
-        platform::test::setApplicationActive(true);
+        m_front.emplace();
+        m_front->setActive(true);
     }
 
     void cleanup()
     {
         m_tools.reset();
-        platform::test::setApplicationActive(std::nullopt);
-        platform::test::clearSetFrontProcessCalls();
+        m_front.reset();
     }
 
     // Output already there when the tool has ended is read in one Poll, 1024 bytes at a
@@ -109,7 +112,7 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("output"));
         testsupport::writeFile(file, patternOf(size));
 
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/cat"), {file}));
         QVERIFY(shell.IsLive());
         QVERIFY(privtest::waitForHangUp(shell.file()));
@@ -126,14 +129,14 @@ private slots:
     // new start adds to it; ReadAll takes it all once.
     void theBufferWaitsForReadAll()
     {
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/echo"), {"abc"}));
         QVERIFY(pollToTheEnd(shell));
         shell.events.clear();
-        platform::test::setApplicationActive(false);
+        m_front->setActive(false);
         shell.Poll();
         QCOMPARE(shell.events, QStringList{"DataAvailable"});
-        QCOMPARE(platform::test::setFrontProcessCalls().size(), 1);
+        QCOMPARE(m_front->broughtForward(), 1);
 
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/echo"), {"def"}));
         QVERIFY(pollToTheEnd(shell));
@@ -146,7 +149,7 @@ private slots:
 
     void noOutputYetKeepsTheRunGoing()
     {
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/sh"),
                                                {"-c", "sleep 0.3; echo late"}));
         shell.Poll();
@@ -191,7 +194,7 @@ private slots:
         QFETCH(QString, tool);
         QFETCH(QStringList, args);
         QFETCH(QByteArray, output);
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         const long yields = framework::test::yieldCount();
         QVERIFY(shell.AuthorizeAndExecuteArray(tool, args));
         QCOMPARE(framework::test::yieldCount() - yields, long(args.size() + 8));
@@ -201,7 +204,7 @@ private slots:
 
     void writeReachesTheTool()
     {
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/usr/bin/head"), {"-n", "1"}));
         shell.Write("ab");
         shell.WriteLine("cd");
@@ -215,7 +218,7 @@ private slots:
 
     void writingToAToolThatHasEndedIsHarmless()
     {
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/true"), {}));
         QVERIFY(privtest::waitForHangUp(shell.file()));
         shell.WriteLine("nobody reads this");
@@ -225,7 +228,7 @@ private slots:
 
     void errorOutputSharesTheStream()
     {
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/sh"),
                                                {"-c", "echo out; echo err >&2; echo out2"}));
         QVERIFY(pollToTheEnd(shell));
@@ -244,7 +247,7 @@ private slots:
     void aFailingReadEndsTheRun()
     {
         QFETCH(bool, descriptorBroken);
-        RecordingShell shell;
+        RecordingShell shell(m_tools->roads());
         if (descriptorBroken) {
             QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/cat"), {}));
             // Every read of a folder fails with EISDIR, now and later.
@@ -263,12 +266,12 @@ private slots:
 
     void aToolThatCannotStart()
     {
-        RecordingShell shell;
-        platform::test::setApplicationActive(false);
+        RecordingShell shell(m_tools->roads());
+        m_front->setActive(false);
         QVERIFY(!shell.AuthorizeAndExecuteArray(QStringLiteral("/nonexistent/tool"), {"x"}));
         QCOMPARE(shell.ErrorNumber(), -60031);
         QVERIFY(!shell.IsLive());
-        QCOMPARE(platform::test::setFrontProcessCalls().size(), 1);
+        QCOMPARE(m_front->broughtForward(), 1);
     }
 
     // The user's cancel is no error: false with ErrorNumber 0, the program back in front.
@@ -276,12 +279,12 @@ private slots:
     {
         FakePkexec pkexec(QStringLiteral("dismiss"));
         const privtest::AllowedCopy copy;
-        RecordingShell shell;
-        platform::test::setApplicationActive(false);
+        RecordingShell shell(pkexec.roads());
+        m_front->setActive(false);
         QVERIFY(!shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/cp"), copy.arguments()));
         QCOMPARE(shell.ErrorNumber(), 0);
         QVERIFY(!shell.IsLive());
-        QCOMPARE(platform::test::setFrontProcessCalls().size(), 1);
+        QCOMPARE(m_front->broughtForward(), 1);
 
         // Nothing is remembered of the cancel: the next start asks again.
         pkexec.setMode(QStringLiteral("grant"));
@@ -294,15 +297,18 @@ private slots:
 
     void theReferenceIsMadeOnceAndKept()
     {
-        RecordingShell shell;
-        platform::test::failNextAuthorizationCreate(errAuthorizationInternal);
-        platform::test::setApplicationActive(false);
+        int asked = 0; // how many references were asked for
+        m_tools->setOnCreate([&asked] {
+            return ++asked == 1 ? OSStatus(errAuthorizationInternal) : errAuthorizationSuccess;
+        });
+        RecordingShell shell(m_tools->roads());
+        m_front->setActive(false);
         QVERIFY(!shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/true"), {}));
         QCOMPARE(shell.ErrorNumber(), -60008);
         QVERIFY(!shell.authRef());
-        QVERIFY2(platform::test::setFrontProcessCalls().isEmpty(), "no tool, so no dialog");
+        QVERIFY2(m_front->broughtForward() == 0, "no tool, so no dialog");
 
-        const int made = platform::test::authorizationCreateCount();
+        QCOMPARE(asked, 1);
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/true"), {}));
         const AuthorizationRef first = shell.authRef();
         QVERIFY(first);
@@ -310,7 +316,7 @@ private slots:
         QVERIFY(shell.AuthorizeAndExecuteArray(QStringLiteral("/bin/true"), {}));
         QVERIFY(pollToTheEnd(shell));
         QCOMPARE(shell.authRef(), first);
-        QCOMPARE(platform::test::authorizationCreateCount(), made + 1);
+        QCOMPARE(asked, 2);
 
         shell.Destructor();
         QVERIFY(!shell.authRef());
@@ -318,6 +324,7 @@ private slots:
 
 private:
     std::optional<privtest::ToolsRunDirectly> m_tools;
+    std::optional<testsupport::PlayedFront> m_front;
 };
 
 PPD_TEST_MAIN_WITH(TestAuthorizationShell, framework::Application application)

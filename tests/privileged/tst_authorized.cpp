@@ -41,6 +41,11 @@ class TestAuthorized : public QObject
     std::optional<Authorized::UseHooks> m_hooks;
 
     QByteArray logText() const { return m_log; }
+    // The hooks the commands of a test run with: the log above, and the given roads.
+    Authorized::Hooks hooks(const platform::ToolRoads* roads)
+    {
+        return {[this](const QByteArray& text) { m_log += text; }, {}, roads};
+    }
 
 private slots:
     void initTestCase()
@@ -50,15 +55,19 @@ private slots:
         framework::setBootVolumeRoot(m_folder.path() + QStringLiteral("/volume"));
         testsupport::writeFile(m_folder.filePath(QStringLiteral("PPDs/a.ppd")), "*PPD-Adobe\n");
         testsupport::writeFile(m_folder.filePath(QStringLiteral("output")), patternOf(2500));
-        m_hooks.emplace(Authorized::Hooks{[this](const QByteArray& text) { m_log += text; }, {}});
     }
 
     void init()
     {
         m_boxes.clear();
         m_tools.emplace();
+        m_hooks.emplace(hooks(m_tools->roads()));
     }
-    void cleanup() { m_tools.reset(); }
+    void cleanup()
+    {
+        m_hooks.reset();
+        m_tools.reset();
+    }
 
     void errorString_data()
     {
@@ -161,6 +170,7 @@ private slots:
     void aCancelIsQuietAndTheGrantServesLaterCommands()
     {
         FakePkexec pkexec(QStringLiteral("dismiss"));
+        const Authorized::UseHooks throughPkexec(hooks(pkexec.roads()));
         const privtest::AllowedCopy copy;
         QCOMPARE(Authorized::execPrivileged(QStringLiteral("/bin/cp"), copy.arguments()),
                  QByteArray());

@@ -119,10 +119,11 @@ using privtest::Execution;
 
 // Asks for `cp -fp source destination` as the installation does, on a reference of its
 // own, and reads the tool's stream, giving up on it after timeoutMs.
-Execution copyFile(const QString& source, const QString& destination, int timeoutMs = 10000)
+Execution copyFile(const platform::ToolRoads* roads, const QString& source,
+                   const QString& destination, int timeoutMs = 10000)
 {
-    AuthorizationRef ref = nullptr;
-    if (AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &ref) != 0)
+    AuthorizationRef ref = privtest::newReference(roads);
+    if (!ref)
         return {errAuthorizationInternal, {}, 0};
     const Execution run = privtest::execute(
         ref, "/bin/cp", privtest::encoded({QStringLiteral("-fp"), source, destination}), timeoutMs);
@@ -138,6 +139,8 @@ struct Road
         if (!direct)
             pkexec.emplace().actAs(User);
     }
+    // Through pkexec and the helper, or the system's road (root's own).
+    const platform::ToolRoads* roads() const { return pkexec ? pkexec->roads() : nullptr; }
     std::optional<FakePkexec> pkexec;
 };
 
@@ -247,7 +250,7 @@ private slots:
             QVERIFY(!Scratch::write(scratch.destination(), ppd("old"), 0666, User).isEmpty());
 
         const Road road(direct);
-        const Execution run = copyFile(source, scratch.destination());
+        const Execution run = copyFile(road.roads(), source, scratch.destination());
         QCOMPARE(run.status, 0);
         QCOMPARE(run.output, QByteArray());
         QCOMPARE(readAll(scratch.destination()), content);
@@ -309,7 +312,7 @@ private slots:
         Execution run{-1, {}, 0};
         if (mapped) {
             const Road road(false);
-            run = copyFile(source, scratch.destination());
+            run = copyFile(road.roads(), source, scratch.destination());
         }
         const char byte = 1;
         QVERIFY(::write(go[1], &byte, 1) == 1 || !mapped);
@@ -373,7 +376,7 @@ private slots:
         }
 
         const Road road(direct);
-        const Execution run = copyFile(source, scratch.destination());
+        const Execution run = copyFile(road.roads(), source, scratch.destination());
         QCOMPARE(run.status, 0);
         QVERIFY2(run.output.startsWith("cp: cannot open '" + linkName + "'"),
                  run.output.constData());
@@ -426,7 +429,7 @@ private slots:
             }
         });
         const Road road(false);
-        const Execution run = copyFile(source, scratch.destination(), 5000);
+        const Execution run = copyFile(road.roads(), source, scratch.destination(), 5000);
         done = true;
         release.join();
 
@@ -463,7 +466,7 @@ private slots:
         QVERIFY(!source.isEmpty());
 
         const Road road(false);
-        const Execution run = copyFile(source, scratch.destination());
+        const Execution run = copyFile(road.roads(), source, scratch.destination());
         QCOMPARE(run.status, 0);
         QStringList left;
         for (const QString& entry : scratch.entries())
@@ -501,8 +504,8 @@ private slots:
         pkexec.actAs(User);
         qint64 caughtAt = 0;
         for (int attempt = 0; attempt < 5 && caughtAt == 0; ++attempt) {
-            AuthorizationRef ref = nullptr;
-            QCOMPARE(AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &ref), 0);
+            AuthorizationRef ref = privtest::newReference(pkexec.roads());
+            QVERIFY(ref);
             // A first copy starts the helper, so that it can be watched during the second.
             QByteArray from = QFile::encodeName(source);
             QByteArray small = QFile::encodeName(
@@ -650,7 +653,7 @@ private slots:
         QVERIFY(scratch.isValid());
         const QString source = scratch.source(ppd("named"));
         const Road road(false);
-        QCOMPARE(copyFile(source, scratch.destination(name)).status, status);
+        QCOMPARE(copyFile(road.roads(), source, scratch.destination(name)).status, status);
         QCOMPARE(scratch.entries(), status == 0 ? QStringList{name} : QStringList());
     }
 
@@ -689,7 +692,7 @@ private slots:
         QVERIFY(::chmod(path.constData(), mode_t(mode)) == 0);
         const QString source = scratch.source(ppd("folder"));
         const Road road(false);
-        QCOMPARE(copyFile(source, scratch.destination()).status, status);
+        QCOMPARE(copyFile(road.roads(), source, scratch.destination()).status, status);
         QCOMPARE(QFileInfo::exists(scratch.destination()), status == 0);
     }
 
@@ -706,7 +709,7 @@ private slots:
         QVERIFY(QFile::link(elsewhere, cups));
         const QString source = scratch.source(ppd("linked"));
         const Road road(false);
-        QCOMPARE(copyFile(source, scratch.destination()).status, -60031);
+        QCOMPARE(copyFile(road.roads(), source, scratch.destination()).status, -60031);
         QCOMPARE(scratch.entries(), QStringList());
     }
 };

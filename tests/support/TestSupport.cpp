@@ -1,7 +1,6 @@
 #include "support/TestSupport.h"
 
 #include "core/FolderItem.h"
-#include "core/TestApi.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,14 +16,22 @@
 
 namespace testsupport {
 
-MessageBoxRecorder::MessageBoxRecorder()
-{
-    framework::test::setMessageBoxHandler([this](const QString& text) { m_texts.append(text); });
-}
+MessageBoxRecorder::MessageBoxRecorder() : m_before(framework::setPresenter(this)) {}
 
 MessageBoxRecorder::~MessageBoxRecorder()
 {
-    framework::test::setMessageBoxHandler({});
+    framework::setPresenter(m_before);
+}
+
+void MessageBoxRecorder::messageBox(const QString& text)
+{
+    m_texts.append(text);
+}
+
+int MessageBoxRecorder::question(const QString& text, const QStringList&)
+{
+    m_texts.append(text);
+    return m_answers.isEmpty() ? -1 : m_answers.takeFirst();
 }
 
 void useSandbox(const QString& folder)

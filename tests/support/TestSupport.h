@@ -1,26 +1,38 @@
 #pragma once
 
+#include "core/MessageBox.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 namespace testsupport {
 
-// Records the texts of message boxes instead of showing them, while it lives.
-class MessageBoxRecorder
+// While it lives, the presenter in use: it records the texts of message boxes and of
+// questions instead of showing them, and answers questions as it was told (-1, dismissed,
+// when it was told nothing).
+class MessageBoxRecorder : public framework::Presenter
 {
 public:
     MessageBoxRecorder();
-    ~MessageBoxRecorder();
+    ~MessageBoxRecorder() override;
     MessageBoxRecorder(const MessageBoxRecorder&) = delete;
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
     QStringList texts() const { return m_texts; }
     void clear() { m_texts.clear(); }
+    // The button the next unanswered question gets pressed, by index.
+    void setNextAnswer(int button) { m_answers.append(button); }
+
+    void messageBox(const QString& text) override;
+    int question(const QString& text, const QStringList& buttons) override;
 
 private:
+    framework::Presenter* m_before;
     QStringList m_texts;
+    QList<int> m_answers;
 };
 
 // Makes the folder the program's home: "PPDs" beside the application and "volume" as the

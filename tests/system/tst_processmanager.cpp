@@ -3,9 +3,8 @@
 #include "core/MemoryBlock.h"
 #include "core/NilObjectException.h"
 #include "core/TestApi.h"
-#include "desktop/DesktopTestApi.h"
 #include "gui/Application.h"
-#include "platform/PlatformTestApi.h"
+#include "support/PlayedFront.h"
 #include "support/TestMain.h"
 #include "system/ProcessManager.h"
 
@@ -32,12 +31,11 @@ class TestProcessManager : public QObject
 {
     Q_OBJECT
 
+    std::optional<testsupport::PlayedFront> m_front;
+
 private slots:
-    void cleanup()
-    {
-        platform::test::setApplicationActive(std::nullopt);
-        platform::test::clearSetFrontProcessCalls();
-    }
+    void init() { m_front.emplace(); }
+    void cleanup() { m_front.reset(); }
 
     void bringMeToFront_data()
     {
@@ -54,28 +52,24 @@ private slots:
         QFETCH(bool, ourselvesInFront);
         QFETCH(int, setFrontCalls);
         QFETCH(int, yields);
-        platform::test::setApplicationActive(ourselvesInFront);
+        m_front->setActive(ourselvesInFront);
         ProcessManager::oserr = 12345;
 
         const long yieldsBefore = framework::test::yieldCount();
         ProcessManager::BringMeToFront();
 
         QCOMPARE(framework::test::yieldCount() - yieldsBefore, long(yields));
-        const QList<ProcessSerialNumber> calls = platform::test::setFrontProcessCalls();
-        QCOMPARE(calls.size(), setFrontCalls);
-        for (const ProcessSerialNumber& psn : calls) {
-            QCOMPARE(psn.highLongOfPSN, 0u);
-            QCOMPARE(psn.lowLongOfPSN, static_cast<uint32_t>(::getpid()));
-        }
+        // Brought forward only when it asked with its own serial number.
+        QCOMPARE(m_front->broughtForward(), setFrontCalls);
         QCOMPARE(ProcessManager::oserr, 0);
     }
 
     void afterBringingItBackTheProgramStaysInFront()
     {
-        platform::test::setApplicationActive(false);
+        m_front->setActive(false);
         ProcessManager::BringMeToFront();
         ProcessManager::BringMeToFront();
-        QCOMPARE(platform::test::setFrontProcessCalls().size(), 1);
+        QCOMPARE(m_front->broughtForward(), 1);
     }
 
     void serialNumbersAreZeroThenProcessId()
@@ -112,7 +106,7 @@ private slots:
         const framework::MemoryBlock front = ProcessManager::GetFrontProcess();
         QCOMPARE(front.Long(4), qint32(::getpid()));
         ProcessManager::BringMeToFront();
-        QVERIFY(platform::test::setFrontProcessCalls().isEmpty());
+        QCOMPARE(m_front->broughtForward(), 0);
     }
 };
 
