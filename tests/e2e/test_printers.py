@@ -43,6 +43,45 @@ if [ $# -eq 0 ]; then
 fi
 cat >/dev/null
 """ % (LASER_URI, OTHER_URI)
+# A backend that takes far longer than the program lets CUPS look.
+SLOW_BACKEND = """#!/bin/sh
+if [ $# -eq 0 ]; then
+  sleep 60
+  exit 0
+fi
+cat >/dev/null
+"""
+
+
+class SilentScheduler:
+    """A socket that takes connections and never answers, as a CUPS that hangs; it notes
+    when the first one came."""
+
+    def __init__(self, path):
+        import socket
+        import threading
+        self.path = path
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(path)
+        self.server.listen(8)
+        self.connected = None
+        self.held = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            self.held.append(connection)
+            if self.connected is None:
+                self.connected = time.monotonic()
+
+    def close(self):
+        self.server.close()
+        for connection in self.held:
+            connection.close()
 
 
 def keyword(path, name):
@@ -206,9 +245,9 @@ class PrintersTest(CupsCase):
 
     # The window.
 
-    def start_window(self):
+    def start_window(self, cups_server=None):
         self.installer = Installer(DESKTOP, self.binary, folder=self.folder)
-        self.installer.start(env={"CUPS_SERVER": CUPS.socket})
+        self.installer.start(env={"CUPS_SERVER": cups_server or CUPS.socket})
         wait_for(lambda: "view the OSX PPD directory." in log_of(self.installer),
                  what="the introduction")
         self.installer.click(self.installer.find_accessible("push button", "Install PPDs")[0])
@@ -278,6 +317,42 @@ class PrintersTest(CupsCase):
         time.sleep(1)
         self.assertFalse(self.installer.message_box_texts())
         self.assertNotIn("Thing 9", log_of(self.installer))
+
+    def test_a_cups_that_never_answers_neither_freezes_the_window_nor_holds_up_the_install(self):
+        silent = SilentScheduler(os.path.join(self.folder, "silent.sock"))
+        self.addCleanup(silent.close)
+        self.start_window(cups_server=silent.path)
+        wait_for(lambda: silent.connected, what="the window asking CUPS for its queues")
+        # The window answers a screen reader while it waits: its events are handled.
+        log_of(self.installer)
+        answered = time.monotonic() - silent.connected
+        print("the window answered %.2f s into the wait" % answered, file=sys.stderr)
+        self.assertLess(answered, 4.0, "the window did not answer while it waited for CUPS")
+        line = "No printers were checked: CUPS did not answer within 5 seconds."
+        wait_for(lambda: line in log_of(self.installer), timeout=30, what="the line on CUPS")
+        took = time.monotonic() - silent.connected
+        print("CUPS given up on, and the run done, %.1f s into the wait" % took, file=sys.stderr)
+        # Five seconds for CUPS, then the run; libcups alone would wait some 15 s.
+        self.assertLess(took, 10.0)
+        self.assertEqual(sorted(os.listdir(private_cups.MODEL_FOLDER)),
+                         sorted(os.listdir(ARGS.samples)))
+
+    def test_cancel_ends_the_wait_for_printers_at_once_and_nothing_is_offered(self):
+        slow = CUPS.add_backend("testslow", SLOW_BACKEND)
+        self.addCleanup(os.remove, slow)
+        self.start_window()
+        busy = "Looking for printers"
+        self.question(busy, timeout=60)
+        pressed = time.monotonic()
+        self.press("Cancel")
+        wait_for(lambda: not [t for t in self.installer.message_box_texts() if busy in t],
+                 timeout=10, what="the busy dialog to go")
+        # Well before the 5 s CUPS's backends get: the laser on USB would be offered then.
+        self.assertLess(time.monotonic() - pressed, 2.5)
+        time.sleep(7)
+        self.assertEqual(self.installer.message_box_texts(), [])
+        self.assertNotIn("is set up as", log_of(self.installer))
+        self.assertNotEqual(CUPS.run("lpstat", "-p", "Example-Laser-2100").returncode, 0)
 
     def test_two_drivers_for_one_printer_the_user_picks(self):
         with open(os.path.join(self.ppds, LASER), encoding="latin-1") as f:
