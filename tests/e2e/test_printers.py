@@ -380,6 +380,12 @@ DENY_ALL = """polkit.addRule(function(action, subject) {
         return polkit.Result.NO;
 });
 """
+# pkexec's own action, for the copying helper the command line starts as a normal user.
+ALLOW_NOBODY_TO_COPY = """polkit.addRule(function(action, subject) {
+    if (action.id == "org.freedesktop.policykit.exec" && subject.user == "nobody")
+        return polkit.Result.YES;
+});
+"""
 
 
 class PkHelperRoadTest(CupsCase):
@@ -439,6 +445,44 @@ class PkHelperRoadTest(CupsCase):
         self.assertTrue(said, "no reason given")
         print("refused: %r" % said, file=sys.stderr)
         self.assertEqual(self.contents("Office"), before)
+
+    def system_socket_at_its_place(self, bus):
+        """pkexec, being setuid, reads no bus address from the environment: where the
+        machine has no system bus, the private one's socket goes where the bus's would be,
+        in this namespace only."""
+        if os.path.exists(private_system_bus.SYSTEM_SOCKET):
+            return
+        folder = os.path.dirname(private_system_bus.SYSTEM_SOCKET)
+        private_cups.mount("-t", "tmpfs", "-o", "mode=0755", "private-system-bus", folder)
+        self.addCleanup(subprocess.run, ["umount", "-l", folder], capture_output=True)
+        os.symlink(bus.address.split("path=", 1)[1].split(",")[0],
+                   private_system_bus.SYSTEM_SOCKET)
+
+    def test_the_command_line_as_a_normal_user_gives_the_command_and_counts_the_queue_failed(self):
+        self.make_queues()
+        self.replace_laser()
+        before = self.contents("Office", "Studio")
+        # The copying helper beside the program, which pkexec starts as root.
+        shutil.copy2(os.path.join(os.path.dirname(ARGS.binary), "ppd-installer-helper"),
+                     self.folder)
+        with private_system_bus.PrivateSystemBus(ALLOW_NOBODY_TO_COPY) as bus:
+            self.system_socket_at_its_place(bus)
+            env = dict(bus.env, CUPS_SERVER=CUPS.socket, HOME="/nonexistent")
+            result = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup",
+                                     "--clear-groups", self.cli, "--install",
+                                     "--update-printers", "--json"],
+                                    env=env, capture_output=True, text=True, timeout=120)
+        print("as nobody (exit %d): %s %s" % (result.returncode, result.stdout, result.stderr),
+              file=sys.stderr)
+        out = json.loads(result.stdout)
+        # The install is done; the queue it could not move makes the run a failure.
+        self.assertEqual((result.returncode, out["replaced"]), (1, [LASER]))
+        self.assertEqual(len(out["printers"]), 1, out)
+        printer = out["printers"][0]
+        self.assertEqual((printer["name"], printer["driver"], printer["result"]),
+                         ("Office", "Example Laser 2100, 2.0", "failed"))
+        self.assertIn("lpadmin -p Office -m 'Example Laser 2100.ppd'", printer["reason"])
+        self.assertEqual(self.contents("Office", "Studio"), before)
 
     def test_without_the_service_the_road_is_the_command(self):
         env = dict(CUPS.env, DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/bus")
