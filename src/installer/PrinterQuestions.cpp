@@ -68,8 +68,8 @@ void sayHowToSetUp(const QString& why, const InstallationOutcome& outcome)
             .arg(why, printers::lpadminSetUpCommand(ppd)));
 }
 
-// As a normal user, listing the printers needs an administrator's password (cups-pk-helper's
-// polkit rule for it): asked for only when the person chooses to look.
+// As a normal user, listing the printers usually needs an administrator's password
+// (cups-pk-helper's polkit rule for it): asked for only when the person chooses to look.
 bool wantsToLook()
 {
     const QString text =
@@ -165,7 +165,7 @@ void afterReport(const printers::Before& before, const installation::RunResult& 
         sayHowToSetUp(rights.why, *outcome);
         return;
     }
-    if (rights.road == printers::Road::PkHelper && !wantsToLook()) {
+    if (printers::listingAsksForPassword(rights.road) && !wantsToLook()) {
         sayHowToSetUp(QStringLiteral("not now"), *outcome);
         return;
     }

@@ -33,6 +33,11 @@ Rights rights()
     return {Road::Manual, why};
 }
 
+bool listingAsksForPassword(Road road)
+{
+    return road == Road::PkHelper && !s_userRoad.devicesWithoutPassword();
+}
+
 QString changeDriver(Road road, const Queue& queue, const QString& ppdName)
 {
     // CUPS-Add-Modify-Printer makes a queue that is not there: one deleted since the

@@ -44,8 +44,15 @@ struct UserRoad
                           const QString& info)>
         addQueue;
     std::function<std::unique_ptr<PendingDevices>(int seconds)> devices;
+    // Whether devices() would be answered without asking the person for a password.
+    std::function<bool()> devicesWithoutPassword;
 };
 void setUserRoad(UserRoad road);
+
+// Whether listing the printers CUPS can reach would ask the person for a password: on
+// cups-pk-helper's road, unless polkit already allows it (a site's rule, or a recent
+// answer).
+bool listingAsksForPassword(Road road);
 
 // Moves the queue to the named PPD. Empty on success, else why not: a queue gone since it
 // was listed is a failure of its own, never made anew.

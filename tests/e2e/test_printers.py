@@ -417,6 +417,8 @@ class PkHelperRoadTest(CupsCase):
         self.assertEqual(self.json_of("--install")[0], 0)
         with private_system_bus.PrivateSystemBus(ALLOW_NOBODY) as bus:
             self.assertEqual(self.as_nobody(bus, "rights"), "cups-pk-helper")
+            # polkit allows it already: the window looks without asking first.
+            self.assertEqual(self.as_nobody(bus, "password"), "does not ask")
             self.assertEqual(self.as_nobody(bus, "move", "Office", LASER), "ok")
             devices = self.as_nobody(bus, "devices").splitlines()
             self.assertIn(LASER_URI + " MFG:Example Printworks;MDL:Example Laser 2100;"
@@ -433,6 +435,12 @@ class PkHelperRoadTest(CupsCase):
         self.assertIn("device for Desk: " + LASER_URI, state)
         self.assertIn("enabled", state)
         self.assertIn("accepting requests", state)
+
+    def test_under_the_packages_own_policy_listing_devices_asks_for_a_password(self):
+        # No rule of ours: cups-pk-helper's policy asks for an administrator's password,
+        # so the window asks the person before it lists.
+        with private_system_bus.PrivateSystemBus("") as bus:
+            self.assertEqual(self.as_nobody(bus, "password"), "asks")
 
     def test_a_refused_authorization_changes_nothing(self):
         self.make_queues()
