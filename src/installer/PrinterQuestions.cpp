@@ -172,7 +172,9 @@ void afterReport(const printers::Before& before, const installation::RunResult& 
     const std::optional<printers::Listed<printers::Device>> devices = askForDevices(rights.road);
     if (!devices)
         return;
-    if (devices->items.isEmpty() && !devices->problem.isEmpty()) {
+    // A refused or dismissed password is said; CUPS's own answer to root was never shown.
+    if (rights.road == printers::Road::PkHelper && devices->items.isEmpty() &&
+        !devices->problem.isEmpty()) {
         sayHowToSetUp(devices->problem, *outcome);
         return;
     }
