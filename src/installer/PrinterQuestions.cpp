@@ -4,7 +4,6 @@
 #include "core/MessageBox.h"
 #include "installer/debugRoutines.h"
 #include "printers/CupsPkHelper.h"
-#include "printers/CupsScheduler.h"
 #include "printers/DeviceId.h"
 #include "printers/PrinterAdmin.h"
 
@@ -46,6 +45,40 @@ void moveQueues(const QList<printers::Move>& moves)
     }
 }
 
+// What the window does while it waits for an answer that comes on another thread or the
+// bus, which posts no event here: it handles its events, and a tick wakes the wait to look.
+class LiveWait
+{
+public:
+    LiveWait() { m_tick.start(50); }
+    void operator()() const { framework::yieldAndWait(); }
+
+private:
+    QTimer m_tick;
+};
+
+// The commands that set up a printer by hand, for when the program may not look for them.
+void sayHowToSetUp(const QString& why, const InstallationOutcome& outcome)
+{
+    const QString ppd =
+        outcome.added.isEmpty() ? outcome.replaced.constFirst() : outcome.added.constFirst();
+    log(QStringLiteral("Printers that have no queue yet were not looked for: %1. As root, "
+                       "\"lpinfo -v\" lists the printers CUPS can reach, and \"%2\" sets one "
+                       "up with a driver just installed.")
+            .arg(why, printers::lpadminSetUpCommand(ppd)));
+}
+
+// As a normal user, listing the printers usually needs an administrator's password
+// (cups-pk-helper's polkit rule for it): asked for only when the person chooses to look.
+bool wantsToLook()
+{
+    const QString text =
+        QStringLiteral("Look for printers that can be set up with the drivers just installed?"
+                       "\n\nListing the printers this computer can reach needs an "
+                       "administrator's password.");
+    return framework::question(text, {QStringLiteral("Look for Printers"), NotNow}) == 0;
+}
+
 // CUPS's printers, shown as busy and cancellable while its backends look; the window
 // stays live. Nothing when cancelled.
 std::optional<printers::Listed<printers::Device>> askForDevices(printers::Road road)
@@ -57,14 +90,11 @@ std::optional<printers::Listed<printers::Device>> askForDevices(printers::Road r
     busy.setMinimumDuration(0);
     busy.setWindowModality(Qt::WindowModal);
     busy.show();
-    // The search ends on another thread or the bus, which posts no event here: a tick
-    // wakes the wait to look.
-    QTimer tick;
-    tick.start(50);
+    const LiveWait wait;
     while (!search.finished()) {
         if (busy.wasCanceled() || framework::quitRequested())
             return std::nullopt;
-        framework::yieldAndWait();
+        wait();
     }
     return search.result();
 }
@@ -109,7 +139,10 @@ printers::Before beforeRun()
 {
     // A person at a desktop changes printers through the desktop's own service.
     printers::setUserRoad(printers::pkhelper::road());
-    return printers::lookBeforeRun();
+    // CUPS answers on another thread, so a scheduler that hangs freezes nothing, and the
+    // run waits for it a few seconds at most.
+    const LiveWait wait;
+    return printers::lookBeforeRun(std::cref(wait));
 }
 
 void afterReport(const printers::Before& before, const installation::RunResult& outcome)
@@ -126,15 +159,28 @@ void afterReport(const printers::Before& before, const installation::RunResult& 
     if (!moves.isEmpty())
         moveQueues(moves);
 
-    // Printers CUPS can reach need rights to be listed; with no road to them, nothing is
-    // offered (the queues above have said what the command is).
+    // Printers CUPS can reach need rights to be listed (CUPS keeps that for administrators).
     const printers::Rights rights = printers::rights();
-    if (rights.road == printers::Road::Manual)
+    if (rights.road == printers::Road::Manual) {
+        sayHowToSetUp(rights.why, *outcome);
         return;
+    }
+    if (printers::listingAsksForPassword(rights.road) && !wantsToLook()) {
+        sayHowToSetUp(QStringLiteral("not now"), *outcome);
+        return;
+    }
     const std::optional<printers::Listed<printers::Device>> devices = askForDevices(rights.road);
     if (!devices)
         return;
-    const printers::Listed<printers::Queue> queues = printers::scheduler::queues();
+    // A refused or dismissed password is said; CUPS's own answer to root was never shown.
+    if (rights.road == printers::Road::PkHelper && devices->items.isEmpty() &&
+        !devices->problem.isEmpty()) {
+        sayHowToSetUp(devices->problem, *outcome);
+        return;
+    }
+    const LiveWait wait;
+    const printers::Listed<printers::Queue> queues =
+        printers::queuesWithin(printers::QueueMilliseconds, std::cref(wait));
     for (const printers::Offer& offer :
          printers::printersToOffer(devices->items, queues.items, *outcome))
         setUp(offer, rights.road);

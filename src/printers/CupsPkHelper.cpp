@@ -2,6 +2,7 @@
 
 #include "core/EventLoop.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
@@ -9,6 +10,30 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QMap>
+
+// polkit's subject: a kind and its details ("system-bus-name", {"name": ":1.42"}).
+struct PolkitSubject
+{
+    QString kind;
+    QVariantMap details;
+};
+Q_DECLARE_METATYPE(PolkitSubject)
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PolkitSubject& subject)
+{
+    argument.beginStructure();
+    argument << subject.kind << subject.details;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PolkitSubject& subject)
+{
+    argument.beginStructure();
+    argument >> subject.kind >> subject.details;
+    argument.endStructure();
+    return argument;
+}
 
 namespace printers::pkhelper {
 namespace {
@@ -79,6 +104,34 @@ QString addQueue(const QString& queue, const QString& deviceUri, const QString& 
     return error;
 }
 
+// Whether cups-pk-helper would list devices for this program without a password: polkit
+// asked with no prompt allowed, for the subject the service itself names (our bus name).
+bool listsWithoutPassword()
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    const QString authority = QStringLiteral("org.freedesktop.PolicyKit1");
+    QDBusMessage check = QDBusMessage::createMethodCall(
+        authority, QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
+        authority + QStringLiteral(".Authority"), QStringLiteral("CheckAuthorization"));
+    const PolkitSubject subject{QStringLiteral("system-bus-name"),
+                                {{QStringLiteral("name"), bus.baseService()}}};
+    check.setArguments({QVariant::fromValue(subject),
+                        QStringLiteral("org.opensuse.cupspkhelper.mechanism.devices-get"),
+                        QVariant::fromValue(QMap<QString, QString>()), 0u, QString()});
+    const QDBusPendingCall call = bus.asyncCall(check);
+    const QDBusPendingCallWatcher watcher(call);
+    while (!watcher.isFinished())
+        framework::yieldAndWait();
+    const QDBusMessage reply = call.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    bool authorized = false;
+    const QDBusArgument result = reply.arguments().constFirst().value<QDBusArgument>();
+    result.beginStructure();
+    result >> authorized;
+    return authorized;
+}
+
 // CUPS-Get-Devices through the service: a call that may be dropped while it waits.
 class DeviceCall : public PendingDevices
 {
@@ -134,8 +187,10 @@ Listed<Device> DeviceCall::result() const
 UserRoad road()
 {
     qDBusRegisterMetaType<QMap<QString, QString>>();
+    qDBusRegisterMetaType<PolkitSubject>();
     return {available, changeDriver, addQueue,
-            [](int seconds) { return std::unique_ptr<PendingDevices>(new DeviceCall(seconds)); }};
+            [](int seconds) { return std::unique_ptr<PendingDevices>(new DeviceCall(seconds)); },
+            listsWithoutPassword};
 }
 
 } // namespace printers::pkhelper

@@ -3,7 +3,6 @@
 #include "fstools/OSXFileToolsBasic.h"
 #include "installation/Installation.h"
 #include "installation/PpdContent.h"
-#include "printers/CupsScheduler.h"
 #include "printers/DeviceId.h"
 #include "printers/PpdKeywords.h"
 #include "printers/PrinterAdmin.h"
@@ -29,13 +28,13 @@ QString nickNameOf(const framework::FolderItem& item)
 
 } // namespace
 
-Before lookBeforeRun()
+Before lookBeforeRun(const std::function<void()>& between)
 {
     Before before;
     before.concernsCups = OSXFileToolsBasic::unixPath(installation::PPDfolder()) == CupsModelFolder;
     if (!before.concernsCups)
         return before;
-    before.queues = scheduler::queues();
+    before.queues = queuesWithin(QueueMilliseconds, between);
     QSet<QString> used;
     for (const Queue& queue : before.queues.items)
         used.insert(queue.makeAndModel);

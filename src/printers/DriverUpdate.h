@@ -5,6 +5,8 @@
 
 #include <QMap>
 
+#include <functional>
+
 // Which printers the run's drivers concern: the queues on a replaced PPD, and the printers
 // CUPS can reach that have no queue yet but a driver just installed. Only a run into the
 // folder CUPS reads its drivers from concerns printers at all.
@@ -18,7 +20,9 @@ struct Before
     Listed<Queue> queues;
     QMap<QString, QString> installedNickNames; // by file name
 };
-Before lookBeforeRun();
+// CUPS gets a few seconds to answer, so that a scheduler that hangs never holds up the run;
+// `between` runs while it waits (see queuesWithin).
+Before lookBeforeRun(const std::function<void()>& between = {});
 
 // A queue whose driver is the earlier version (or the new one) of a replaced PPD.
 struct Move

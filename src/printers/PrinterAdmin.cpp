@@ -1,11 +1,12 @@
 #include "printers/PrinterAdmin.h"
 
 #include "printers/CupsScheduler.h"
+#include "printers/Elsewhere.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
-#include <atomic>
-#include <mutex>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -30,6 +31,11 @@ Rights rights()
     if (s_userRoad.available(&why))
         return {Road::PkHelper, QString()};
     return {Road::Manual, why};
+}
+
+bool listingAsksForPassword(Road road)
+{
+    return road == Road::PkHelper && !s_userRoad.devicesWithoutPassword();
 }
 
 QString changeDriver(Road road, const Queue& queue, const QString& ppdName)
@@ -64,61 +70,76 @@ QString addQueue(Road road, const QString& queue, const QString& deviceUri, cons
     return QStringLiteral("no rights to add printers");
 }
 
-QString lpadminCommand(const QString& queue, const QString& ppdName)
+namespace {
+
+// A word as a shell reads it back: plain words as they are, anything else in single quotes.
+QString shellWord(const QString& word)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./-]+$"));
-    const auto quoted = [](const QString& word) {
-        if (plain.match(word).hasMatch())
-            return word;
-        QString inner = word;
-        return QLatin1Char('\'') + inner.replace(QLatin1Char('\''), QLatin1String("'\\''")) +
-               QLatin1Char('\'');
-    };
-    return QStringLiteral("lpadmin -p %1 -m %2").arg(quoted(queue), quoted(ppdName));
+    if (plain.match(word).hasMatch())
+        return word;
+    QString inner = word;
+    return QLatin1Char('\'') + inner.replace(QLatin1Char('\''), QLatin1String("'\\''")) +
+           QLatin1Char('\'');
 }
 
-struct DeviceSearch::State
-{
-    std::unique_ptr<PendingDevices> call;
-    std::atomic<bool> done{false};
-    std::mutex lock;
-    Listed<Device> found;
-};
+} // namespace
 
-DeviceSearch::DeviceSearch(Road road, int seconds) : m_state(std::make_shared<State>())
+QString lpadminCommand(const QString& queue, const QString& ppdName)
 {
-    if (road == Road::PkHelper) {
-        m_state->call = s_userRoad.devices(seconds);
-        return;
-    }
-    if (road == Road::Manual) {
-        m_state->found.problem = QStringLiteral("no rights to ask CUPS for its printers");
-        m_state->done = true;
-        return;
-    }
-    // The thread owns a share of the state: a search dropped early ends on its own, within
-    // the bound, and nobody waits for it.
-    std::thread([state = m_state, seconds] {
-        Listed<Device> found = scheduler::devices(seconds);
-        const std::lock_guard<std::mutex> hold(state->lock);
-        state->found = std::move(found);
-        state->done = true;
-    }).detach();
+    return QStringLiteral("lpadmin -p %1 -m %2").arg(shellWord(queue), shellWord(ppdName));
+}
+
+QString lpadminSetUpCommand(const QString& ppdName)
+{
+    return QStringLiteral("lpadmin -p NAME -E -v URI -m %1").arg(shellWord(ppdName));
+}
+
+DeviceSearch::DeviceSearch(Road road, int seconds)
+{
+    if (road == Road::PkHelper)
+        m_call = s_userRoad.devices(seconds);
+    else if (road == Road::Root)
+        m_thread = std::make_unique<Elsewhere<Listed<Device>>>(
+            [seconds] { return scheduler::devices(seconds); });
+    else
+        m_refused.problem = QStringLiteral("no rights to ask CUPS for its printers");
 }
 
 DeviceSearch::~DeviceSearch() = default;
 
 bool DeviceSearch::finished() const
 {
-    return m_state->call ? m_state->call->finished() : m_state->done.load();
+    if (m_call)
+        return m_call->finished();
+    return !m_thread || m_thread->finished();
 }
 
 Listed<Device> DeviceSearch::result() const
 {
-    if (m_state->call)
-        return m_state->call->result();
-    const std::lock_guard<std::mutex> hold(m_state->lock);
-    return m_state->found;
+    if (m_call)
+        return m_call->result();
+    return m_thread ? m_thread->result() : m_refused;
+}
+
+Listed<Queue> queuesWithin(int milliseconds, const std::function<void()>& between)
+{
+    const Elsewhere<Listed<Queue>> asked(scheduler::queues);
+    QElapsedTimer waited;
+    waited.start();
+    while (!asked.finished()) {
+        if (waited.hasExpired(milliseconds)) {
+            Listed<Queue> late;
+            late.problem =
+                QStringLiteral("CUPS did not answer within %1 seconds").arg(milliseconds / 1000.0);
+            return late;
+        }
+        if (between)
+            between();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return asked.result();
 }
 
 } // namespace printers

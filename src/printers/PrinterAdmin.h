@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printers/Elsewhere.h"
 #include "printers/Printers.h"
 
 #include <functional>
@@ -43,8 +44,15 @@ struct UserRoad
                           const QString& info)>
         addQueue;
     std::function<std::unique_ptr<PendingDevices>(int seconds)> devices;
+    // Whether devices() would be answered without asking the person for a password.
+    std::function<bool()> devicesWithoutPassword;
 };
 void setUserRoad(UserRoad road);
+
+// Whether listing the printers CUPS can reach would ask the person for a password: on
+// cups-pk-helper's road, unless polkit already allows it (a site's rule, or a recent
+// answer).
+bool listingAsksForPassword(Road road);
 
 // Moves the queue to the named PPD. Empty on success, else why not: a queue gone since it
 // was listed is a failure of its own, never made anew.
@@ -56,6 +64,10 @@ QString addQueue(Road road, const QString& queue, const QString& deviceUri, cons
 
 // The command that moves a queue to a PPD, as a person would type it in a shell.
 QString lpadminCommand(const QString& queue, const QString& ppdName);
+
+// The command that sets up a printer on the PPD, with NAME and URI for a person to fill in
+// (`lpinfo -v` lists the URIs).
+QString lpadminSetUpCommand(const QString& ppdName);
 
 // CUPS-Get-Devices, bounded to the given seconds, away from the caller's thread: the caller
 // polls finished() between yields and may drop the search at any time.
@@ -70,8 +82,17 @@ public:
     Listed<Device> result() const;
 
 private:
-    struct State;
-    std::shared_ptr<State> m_state;
+    std::unique_ptr<PendingDevices> m_call;              // through cups-pk-helper
+    std::unique_ptr<Elsewhere<Listed<Device>>> m_thread; // straight to CUPS, as root
+    Listed<Device> m_refused;                            // neither
 };
+
+// CUPS's queues (CUPS-Get-Printers, which needs no rights), asked away from the caller:
+// `between` runs while it waits (the window yields to its events there; without one it
+// sleeps a moment). CUPS not answering within the bound is a problem like any other.
+Listed<Queue> queuesWithin(int milliseconds, const std::function<void()>& between);
+
+// A local scheduler lists its queues at once; one that takes longer is not answering.
+constexpr int QueueMilliseconds = 5000;
 
 } // namespace printers

@@ -233,11 +233,17 @@ class PrivateCups:
             if name not in SEARCHING_BACKENDS:
                 shutil.copy2(os.path.join(BACKEND_FOLDER, name), os.path.join(backends, name))
         for name, text in self.backends.items():
-            path = os.path.join(backends, name)
-            with open(path, "w") as f:
-                f.write(text)
-            os.chmod(path, 0o755)
+            self.add_backend(name, text, backends)
         self._mount("--bind", backends, BACKEND_FOLDER)
+
+    def add_backend(self, name, text, folder=BACKEND_FOLDER):
+        """Puts a backend in place; CUPS runs it from the next time it is asked which
+        printers it can reach. Returns its path, for the caller to remove it again."""
+        path = os.path.join(folder, name)
+        with open(path, "w") as f:
+            f.write(text)
+        os.chmod(path, 0o755)
+        return path
 
     def _write(self, name, text):
         path = os.path.join(self.config, name)

@@ -43,6 +43,45 @@ if [ $# -eq 0 ]; then
 fi
 cat >/dev/null
 """ % (LASER_URI, OTHER_URI)
+# A backend that takes far longer than the program lets CUPS look.
+SLOW_BACKEND = """#!/bin/sh
+if [ $# -eq 0 ]; then
+  sleep 60
+  exit 0
+fi
+cat >/dev/null
+"""
+
+
+class SilentScheduler:
+    """A socket that takes connections and never answers, as a CUPS that hangs; it notes
+    when the first one came."""
+
+    def __init__(self, path):
+        import socket
+        import threading
+        self.path = path
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(path)
+        self.server.listen(8)
+        self.connected = None
+        self.held = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            self.held.append(connection)
+            if self.connected is None:
+                self.connected = time.monotonic()
+
+    def close(self):
+        self.server.close()
+        for connection in self.held:
+            connection.close()
 
 
 def keyword(path, name):
@@ -206,9 +245,9 @@ class PrintersTest(CupsCase):
 
     # The window.
 
-    def start_window(self):
+    def start_window(self, cups_server=None):
         self.installer = Installer(DESKTOP, self.binary, folder=self.folder)
-        self.installer.start(env={"CUPS_SERVER": CUPS.socket})
+        self.installer.start(env={"CUPS_SERVER": cups_server or CUPS.socket})
         wait_for(lambda: "view the OSX PPD directory." in log_of(self.installer),
                  what="the introduction")
         self.installer.click(self.installer.find_accessible("push button", "Install PPDs")[0])
@@ -279,6 +318,42 @@ class PrintersTest(CupsCase):
         self.assertFalse(self.installer.message_box_texts())
         self.assertNotIn("Thing 9", log_of(self.installer))
 
+    def test_a_cups_that_never_answers_neither_freezes_the_window_nor_holds_up_the_install(self):
+        silent = SilentScheduler(os.path.join(self.folder, "silent.sock"))
+        self.addCleanup(silent.close)
+        self.start_window(cups_server=silent.path)
+        wait_for(lambda: silent.connected, what="the window asking CUPS for its queues")
+        # The window answers a screen reader while it waits: its events are handled.
+        log_of(self.installer)
+        answered = time.monotonic() - silent.connected
+        print("the window answered %.2f s into the wait" % answered, file=sys.stderr)
+        self.assertLess(answered, 4.0, "the window did not answer while it waited for CUPS")
+        line = "No printers were checked: CUPS did not answer within 5 seconds."
+        wait_for(lambda: line in log_of(self.installer), timeout=30, what="the line on CUPS")
+        took = time.monotonic() - silent.connected
+        print("CUPS given up on, and the run done, %.1f s into the wait" % took, file=sys.stderr)
+        # Five seconds for CUPS, then the run; libcups alone would wait some 15 s.
+        self.assertLess(took, 10.0)
+        self.assertEqual(sorted(os.listdir(private_cups.MODEL_FOLDER)),
+                         sorted(os.listdir(ARGS.samples)))
+
+    def test_cancel_ends_the_wait_for_printers_at_once_and_nothing_is_offered(self):
+        slow = CUPS.add_backend("testslow", SLOW_BACKEND)
+        self.addCleanup(os.remove, slow)
+        self.start_window()
+        busy = "Looking for printers"
+        self.question(busy, timeout=60)
+        pressed = time.monotonic()
+        self.press("Cancel")
+        wait_for(lambda: not [t for t in self.installer.message_box_texts() if busy in t],
+                 timeout=10, what="the busy dialog to go")
+        # Well before the 5 s CUPS's backends get: the laser on USB would be offered then.
+        self.assertLess(time.monotonic() - pressed, 2.5)
+        time.sleep(7)
+        self.assertEqual(self.installer.message_box_texts(), [])
+        self.assertNotIn("is set up as", log_of(self.installer))
+        self.assertNotEqual(CUPS.run("lpstat", "-p", "Example-Laser-2100").returncode, 0)
+
     def test_two_drivers_for_one_printer_the_user_picks(self):
         with open(os.path.join(self.ppds, LASER), encoding="latin-1") as f:
             text = f.read()
@@ -303,6 +378,12 @@ ALLOW_NOBODY = """polkit.addRule(function(action, subject) {
 DENY_ALL = """polkit.addRule(function(action, subject) {
     if (action.id.indexOf("org.opensuse.cupspkhelper.mechanism.") == 0)
         return polkit.Result.NO;
+});
+"""
+# pkexec's own action, for the copying helper the command line starts as a normal user.
+ALLOW_NOBODY_TO_COPY = """polkit.addRule(function(action, subject) {
+    if (action.id == "org.freedesktop.policykit.exec" && subject.user == "nobody")
+        return polkit.Result.YES;
 });
 """
 
@@ -336,6 +417,8 @@ class PkHelperRoadTest(CupsCase):
         self.assertEqual(self.json_of("--install")[0], 0)
         with private_system_bus.PrivateSystemBus(ALLOW_NOBODY) as bus:
             self.assertEqual(self.as_nobody(bus, "rights"), "cups-pk-helper")
+            # polkit allows it already: the window looks without asking first.
+            self.assertEqual(self.as_nobody(bus, "password"), "does not ask")
             self.assertEqual(self.as_nobody(bus, "move", "Office", LASER), "ok")
             devices = self.as_nobody(bus, "devices").splitlines()
             self.assertIn(LASER_URI + " MFG:Example Printworks;MDL:Example Laser 2100;"
@@ -353,6 +436,12 @@ class PkHelperRoadTest(CupsCase):
         self.assertIn("enabled", state)
         self.assertIn("accepting requests", state)
 
+    def test_under_the_packages_own_policy_listing_devices_asks_for_a_password(self):
+        # No rule of ours: cups-pk-helper's policy asks for an administrator's password,
+        # so the window asks the person before it lists.
+        with private_system_bus.PrivateSystemBus("") as bus:
+            self.assertEqual(self.as_nobody(bus, "password"), "asks")
+
     def test_a_refused_authorization_changes_nothing(self):
         self.make_queues()
         self.replace_laser()
@@ -364,6 +453,44 @@ class PkHelperRoadTest(CupsCase):
         self.assertTrue(said, "no reason given")
         print("refused: %r" % said, file=sys.stderr)
         self.assertEqual(self.contents("Office"), before)
+
+    def system_socket_at_its_place(self, bus):
+        """pkexec, being setuid, reads no bus address from the environment: where the
+        machine has no system bus, the private one's socket goes where the bus's would be,
+        in this namespace only."""
+        if os.path.exists(private_system_bus.SYSTEM_SOCKET):
+            return
+        folder = os.path.dirname(private_system_bus.SYSTEM_SOCKET)
+        private_cups.mount("-t", "tmpfs", "-o", "mode=0755", "private-system-bus", folder)
+        self.addCleanup(subprocess.run, ["umount", "-l", folder], capture_output=True)
+        os.symlink(bus.address.split("path=", 1)[1].split(",")[0],
+                   private_system_bus.SYSTEM_SOCKET)
+
+    def test_the_command_line_as_a_normal_user_gives_the_command_and_counts_the_queue_failed(self):
+        self.make_queues()
+        self.replace_laser()
+        before = self.contents("Office", "Studio")
+        # The copying helper beside the program, which pkexec starts as root.
+        shutil.copy2(os.path.join(os.path.dirname(ARGS.binary), "ppd-installer-helper"),
+                     self.folder)
+        with private_system_bus.PrivateSystemBus(ALLOW_NOBODY_TO_COPY) as bus:
+            self.system_socket_at_its_place(bus)
+            env = dict(bus.env, CUPS_SERVER=CUPS.socket, HOME="/nonexistent")
+            result = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup",
+                                     "--clear-groups", self.cli, "--install",
+                                     "--update-printers", "--json"],
+                                    env=env, capture_output=True, text=True, timeout=120)
+        print("as nobody (exit %d): %s %s" % (result.returncode, result.stdout, result.stderr),
+              file=sys.stderr)
+        out = json.loads(result.stdout)
+        # The install is done; the queue it could not move makes the run a failure.
+        self.assertEqual((result.returncode, out["replaced"]), (1, [LASER]))
+        self.assertEqual(len(out["printers"]), 1, out)
+        printer = out["printers"][0]
+        self.assertEqual((printer["name"], printer["driver"], printer["result"]),
+                         ("Office", "Example Laser 2100, 2.0", "failed"))
+        self.assertIn("lpadmin -p Office -m 'Example Laser 2100.ppd'", printer["reason"])
+        self.assertEqual(self.contents("Office", "Studio"), before)
 
     def test_without_the_service_the_road_is_the_command(self):
         env = dict(CUPS.env, DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/bus")

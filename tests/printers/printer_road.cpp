@@ -5,6 +5,7 @@
 //   printer_road move QUEUE PPD     moves the queue to the PPD; prints "ok" or the reason
 //   printer_road add QUEUE URI PPD  makes a queue on the device
 //   printer_road devices            one line per device: URI, then the device ID
+//   printer_road password           whether listing devices would ask for a password
 
 #include "printers/CupsPkHelper.h"
 #include "printers/CupsScheduler.h"
@@ -49,6 +50,9 @@ int main(int argc, char** argv)
         const QString reason = printers::addQueue(rights.road, args[1], args[2], args[3], args[1]);
         return say(reason.isEmpty() ? QStringLiteral("ok") : reason);
     }
+    if (command == QLatin1String("password"))
+        return say(printers::listingAsksForPassword(rights.road) ? QStringLiteral("asks")
+                                                                 : QStringLiteral("does not ask"));
     if (command == QLatin1String("devices")) {
         const printers::DeviceSearch search(rights.road, 5);
         while (!search.finished())
@@ -59,6 +63,6 @@ int main(int argc, char** argv)
         return found.problem.isEmpty() ? 0 : say(QStringLiteral("problem: ") + found.problem);
     }
     std::fprintf(stderr, "usage: printer_road rights | move QUEUE PPD | add QUEUE URI PPD | "
-                         "devices\n");
+                         "devices | password\n");
     return 64;
 }

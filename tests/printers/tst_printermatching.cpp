@@ -184,15 +184,19 @@ void TestPrinterMatching::commandsQuoteWhatAShellWouldRead_data()
     QTest::addColumn<QString>("queue");
     QTest::addColumn<QString>("ppd");
     QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("setUp"); // a new printer, NAME and URI left to fill in
     QTest::newRow("plain") << "Office"
                            << "laser.ppd"
-                           << "lpadmin -p Office -m laser.ppd";
+                           << "lpadmin -p Office -m laser.ppd"
+                           << "lpadmin -p NAME -E -v URI -m laser.ppd";
     QTest::newRow("spaces") << "Office"
                             << "Example Laser 2100.ppd"
-                            << "lpadmin -p Office -m 'Example Laser 2100.ppd'";
+                            << "lpadmin -p Office -m 'Example Laser 2100.ppd'"
+                            << "lpadmin -p NAME -E -v URI -m 'Example Laser 2100.ppd'";
     QTest::newRow("a quote and a dollar") << "it's"
                                           << "$(reboot).ppd"
-                                          << "lpadmin -p 'it'\\''s' -m '$(reboot).ppd'";
+                                          << "lpadmin -p 'it'\\''s' -m '$(reboot).ppd'"
+                                          << "lpadmin -p NAME -E -v URI -m '$(reboot).ppd'";
 }
 
 void TestPrinterMatching::commandsQuoteWhatAShellWouldRead()
@@ -201,6 +205,8 @@ void TestPrinterMatching::commandsQuoteWhatAShellWouldRead()
     QFETCH(QString, ppd);
     QFETCH(QString, command);
     QCOMPARE(printers::lpadminCommand(queue, ppd), command);
+    QFETCH(QString, setUp);
+    QCOMPARE(printers::lpadminSetUpCommand(ppd), setUp);
 }
 
 PPD_TEST_MAIN(TestPrinterMatching)
