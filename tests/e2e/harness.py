@@ -140,6 +140,19 @@ class Desktop:
         self.xdotool("keyup", *keys)
 
 
+def lay_out_program(binary, folder, plugins=False):
+    """Copies a program of the build into folder, with the PPD checker it starts from beside
+    itself; with plugins, links the build's Qt plugins beside it, where the product takes
+    them from as on the medium. Returns the copy's path."""
+    copy = os.path.join(folder, os.path.basename(binary))
+    shutil.copy2(binary, copy)
+    shutil.copy2(os.path.join(os.path.dirname(binary), "ppd-installer-checker"), folder)
+    if plugins:
+        os.symlink(os.path.realpath(os.path.join(os.path.dirname(binary), "plugins")),
+                   os.path.join(folder, "plugins"))
+    return copy
+
+
 class Installer:
     """The sandbox build copied into a folder with PPDs and a volume beside it.
 
@@ -155,10 +168,7 @@ class Installer:
         self.volume = os.path.join(self.folder, "volume")
         self.system = os.path.join(self.volume, SYSTEM_FOLDER)
         if self.owns_folder:
-            shutil.copy2(binary, self.binary)
-            # The PPD checker the program starts, from beside the build's program.
-            shutil.copy2(os.path.join(os.path.dirname(binary), "ppd-installer-checker"),
-                         self.folder)
+            lay_out_program(binary, self.folder)
             if helper:
                 shutil.copy2(helper, os.path.join(self.folder, os.path.basename(helper)))
             os.makedirs(self.ppds)

@@ -20,7 +20,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import private_cups  # noqa: E402
-from harness import Installer, log_of, wait_for  # noqa: E402
+from harness import Installer, lay_out_program, log_of, wait_for  # noqa: E402
 
 ARGS = None
 DESKTOP = None
@@ -51,14 +51,7 @@ def machine_view(path):
 class RealCupsTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="ppd-cups-")
-        self.binary = os.path.join(self.folder, "ppd-installer")
-        shutil.copy2(ARGS.binary, self.binary)
-        shutil.copy2(os.path.join(os.path.dirname(ARGS.binary), "ppd-installer-checker"),
-                     self.folder)
-        # The product takes its Qt plugins from "plugins" beside it, as on the medium; in
-        # the build tree that is the system's plugin folder.
-        os.symlink(os.path.realpath(os.path.join(os.path.dirname(ARGS.binary), "plugins")),
-                   os.path.join(self.folder, "plugins"))
+        self.binary = lay_out_program(ARGS.binary, self.folder, plugins=True)
         self.ppds = os.path.join(self.folder, "PPDs")
         os.mkdir(self.ppds)
         self.samples = sorted(n for n in os.listdir(ARGS.samples)

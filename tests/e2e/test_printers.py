@@ -22,7 +22,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import private_cups  # noqa: E402
 import private_system_bus  # noqa: E402
-from harness import Installer, log_of, wait_for  # noqa: E402
+from harness import Installer, lay_out_program, log_of, wait_for  # noqa: E402
 
 ARGS = None
 DESKTOP = None
@@ -106,15 +106,8 @@ class CupsCase(unittest.TestCase):
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="ppd-printers-")
-        self.binary = os.path.join(self.folder, "ppd-installer")
-        self.cli = os.path.join(self.folder, "ppd-installer-cli")
-        shutil.copy2(ARGS.binary, self.binary)
-        shutil.copy2(ARGS.cli, self.cli)
-        # The PPD checker both programs start, from beside the build's program.
-        shutil.copy2(os.path.join(os.path.dirname(ARGS.binary), "ppd-installer-checker"),
-                     self.folder)
-        os.symlink(os.path.realpath(os.path.join(os.path.dirname(ARGS.binary), "plugins")),
-                   os.path.join(self.folder, "plugins"))
+        self.binary = lay_out_program(ARGS.binary, self.folder, plugins=True)
+        self.cli = lay_out_program(ARGS.cli, self.folder)
         self.ppds = os.path.join(self.folder, "PPDs")
         os.mkdir(self.ppds)
         for name in os.listdir(ARGS.samples):

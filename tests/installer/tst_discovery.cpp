@@ -182,24 +182,13 @@ void TestDiscovery::listingYieldsOncePerEntry()
 
 void TestDiscovery::missingOrEmptySourceFolderListsNothing_data()
 {
-    QTest::addColumn<QString>("setup");
-    QTest::newRow("empty") << "empty";
-    QTest::newRow("missing") << "missing";
-    QTest::newRow("no PPD among the files") << "others";
-    QTest::newRow("source is a file") << "file";
+    testsupport::addNoPpdRows();
 }
 
 void TestDiscovery::missingOrEmptySourceFolderListsNothing()
 {
     QFETCH(QString, setup);
-    if (setup != "empty")
-        QVERIFY(QDir(ppds()).removeRecursively());
-    if (setup == "others") {
-        testsupport::writeFile(ppds("readme.txt"), "x");
-        QVERIFY(QDir().mkpath(ppds("folder.ppd")));
-    } else if (setup == "file") {
-        testsupport::writeFile(path("app/PPDs"), "*PPD-Adobe: \"4.3\"\n");
-    }
+    testsupport::makeNoPpdFolder(path("app/PPDs"), setup);
 
     QVERIFY(installation::PPDlist().isEmpty());
 }

@@ -97,24 +97,13 @@ void TestIntroduction::cleanup()
 
 void TestIntroduction::missingOrEmptySourceFolderShowsTheMessage_data()
 {
-    QTest::addColumn<QString>("setup");
-    QTest::newRow("empty") << "empty";
-    QTest::newRow("missing") << "missing";
-    QTest::newRow("no PPD among the files") << "others";
-    QTest::newRow("source is a file") << "file";
+    testsupport::addNoPpdRows();
 }
 
 void TestIntroduction::missingOrEmptySourceFolderShowsTheMessage()
 {
     QFETCH(QString, setup);
-    if (setup != "empty")
-        QVERIFY(QDir(ppds()).removeRecursively());
-    if (setup == "others") {
-        testsupport::writeFile(ppds("readme.txt"), "x");
-        QVERIFY(QDir().mkpath(ppds("folder.ppd")));
-    } else if (setup == "file") {
-        testsupport::writeFile(path("app/PPDs"), "*PPD-Adobe: \"4.3\"\n");
-    }
+    testsupport::makeNoPpdFolder(path("app/PPDs"), setup);
 
     Window1* window = freshWindow();
     QCOMPARE(m_boxes.texts(), QStringList{kEmptyListMessage});

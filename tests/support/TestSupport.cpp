@@ -105,6 +105,28 @@ void writeFile(const QString& path, const QByteArray& content)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+void addNoPpdRows()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("no PPD among the files") << "others";
+    QTest::newRow("source is a file") << "file";
+}
+
+void makeNoPpdFolder(const QString& ppds, const QString& setup)
+{
+    QDir().mkpath(ppds);
+    if (setup != "empty" && !QDir(ppds).removeRecursively())
+        throw std::runtime_error("cannot remove " + ppds.toStdString());
+    if (setup == "others") {
+        writeFile(ppds + "/readme.txt", "x");
+        QDir().mkpath(ppds + "/folder.ppd");
+    } else if (setup == "file") {
+        writeFile(ppds, "*PPD-Adobe: \"4.3\"\n");
+    }
+}
+
 QByteArray ppd(const QByteArray& model, const QByteArray& extra)
 {
     QByteArray text = "*PPD-Adobe: \"4.3\"\n"

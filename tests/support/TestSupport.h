@@ -68,6 +68,12 @@ void makeSocket(const QString& path);
 // Writes a file, creating the folders on its path.
 void writeFile(const QString& path, const QByteArray& content);
 
+// The ways a source folder can hold no PPD, as rows of a `setup` column, and the folder at
+// `ppds` made that way: "empty", "missing", "others" (only files and folders that are not
+// PPDs) or "file" (a file where the folder belongs).
+void addNoPpdRows();
+void makeNoPpdFolder(const QString& ppds, const QString& setup);
+
 // A small but complete PPD of that model, as CUPS needs it to list the driver and print
 // with it; `extra` goes in before its last line.
 QByteArray ppd(const QByteArray& model, const QByteArray& extra = {});
