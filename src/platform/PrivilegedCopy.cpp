@@ -351,6 +351,18 @@ std::string copyContent(int from, int to, const std::string& source, const std::
     }
 }
 
+// Why the open source cannot be copied, in cp's words, or nothing; its status in `status`.
+std::string unfitSource(int from, const std::string& source, struct stat& status)
+{
+    if (::fstat(from, &status) != 0)
+        return "cannot stat " + quoted(source) + ": " + std::strerror(errno);
+    if (!S_ISREG(status.st_mode))
+        return "cannot copy " + quoted(source) + ": not a regular file";
+    if (status.st_size > MaxSize)
+        return "cannot copy " + quoted(source) + ": " + std::strerror(EFBIG);
+    return {};
+}
+
 // The copy itself, once the command has been accepted; an empty text on success.
 std::string copy(const std::string& source, const std::string& destination, int folder,
                  const std::string& name, const Asker& asker)
@@ -360,12 +372,8 @@ std::string copy(const std::string& source, const std::string& destination, int 
     if (!from)
         return "cannot open " + quoted(source) + " for reading: " + openFailure(error);
     struct stat status;
-    if (::fstat(from.get(), &status) != 0)
-        return "cannot stat " + quoted(source) + ": " + std::strerror(errno);
-    if (!S_ISREG(status.st_mode))
-        return "cannot copy " + quoted(source) + ": not a regular file";
-    if (status.st_size > MaxSize)
-        return "cannot copy " + quoted(source) + ": " + std::strerror(EFBIG);
+    if (std::string failure = unfitSource(from.get(), source, status); !failure.empty())
+        return failure;
 
     std::string named;
     const Fd to(createTemporary(folder, name, named));
