@@ -17,9 +17,10 @@ class PpdChecker;
 // libcups's reading of a PPD costs more than its copy, so during a run the files that are
 // likely to be copied are read by libcups on other threads, ahead of the run, each thread
 // with a checker process of its own. The threads start when the run first asks for a
-// check: a run that copies nothing never looks at a file twice. The run still reads each file at its own step: an
-// answer found ahead is used only for exactly the bytes the run has just read, and
-// anything else is checked afresh by the threads, while the run handles events.
+// check: a run that copies nothing looks at no file twice. The run still reads each file
+// at its own step: an answer found ahead is used only for exactly the bytes the run has
+// just read, and anything else is checked afresh by the threads, while the run handles
+// events.
 class ChecksAhead
 {
 public:
