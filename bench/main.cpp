@@ -710,9 +710,10 @@ void memory(const QString& scratch)
         return double(run.peakKilobytes) / 1024.0;
     };
     const double baseline = peak(scratch + QStringLiteral("/memory-small"), 10 * 1000);
-    const double large = peak(scratch + QStringLiteral("/memory"), 100 * MB);
-    report({QStringLiteral("memory"), large / 100.0, 3.0,
-            QStringLiteral("peak resident memory of the program comparing two 100 MB copies: "
+    // The largest copies a comparison reads: anything over 64 MiB is refused unread.
+    const double large = peak(scratch + QStringLiteral("/memory"), 64 * MB);
+    report({QStringLiteral("memory"), large / 64.0, 3.0,
+            QStringLiteral("peak resident memory of the program comparing two 64 MiB copies: "
                            "%1 MB (%2 MB when they are 10 KB each)")
                 .arg(large, 0, 'f', 1)
                 .arg(baseline, 0, 'f', 1)});
