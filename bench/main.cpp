@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -482,13 +483,20 @@ void largeSet(const QString& scratch)
 // ---- A real driver collection
 
 // The window's program as a command: a copy of the sandbox's command-line installer in the
-// folder, so that it finds "PPDs" and "volume" beside it.
+// folder, so that it finds "PPDs" and "volume" beside it, with the PPD checker it starts
+// from beside itself (without it every file is refused and nothing is copied).
 QString placeCommandLine(const InstallFolders& folders)
 {
+    const QString program = QStringLiteral(PPD_CLI_PATH);
+    const QString checker = QStringLiteral("ppd-installer-checker");
     const QString copy = folders.root + QStringLiteral("/ppd-installer-cli-sandbox");
+    const QString checkerCopy = folders.root + QLatin1Char('/') + checker;
     QFile::remove(copy);
-    if (!QFile::copy(QStringLiteral(PPD_CLI_PATH), copy))
-        fail(QStringLiteral("cannot copy the command-line installer to %1").arg(copy));
+    QFile::remove(checkerCopy);
+    if (!QFile::copy(program, copy) ||
+        !QFile::copy(QFileInfo(program).dir().filePath(checker), checkerCopy))
+        fail(QStringLiteral("cannot copy the command-line installer and its checker to %1")
+                 .arg(folders.root));
     return copy;
 }
 
@@ -576,6 +584,11 @@ void realCollection(const QString& scratch)
     if (!checked.contains(QStringLiteral("added")))
         fail(QStringLiteral("ppd-installer-cli --check --json did not run"));
     const int refused = int(checked.value(QStringLiteral("failed")).toArray().size());
+    // A run that refuses everything measures nothing.
+    if (refused == folders.files)
+        fail(QStringLiteral("ppd-installer-cli --check refused every file: %1")
+                 .arg(QString::fromUtf8(QJsonDocument(checked).toJson(QJsonDocument::Compact))
+                          .left(300)));
     folders.installable = folders.files - refused;
     if (refused > 0)
         std::printf("  libcups refuses %d of them; the runs leave those out\n", refused);
@@ -713,9 +726,10 @@ void memory(const QString& scratch)
         return double(run.peakKilobytes) / 1024.0;
     };
     const double baseline = peak(scratch + QStringLiteral("/memory-small"), 10 * 1000);
-    const double large = peak(scratch + QStringLiteral("/memory"), 100 * MB);
-    report({QStringLiteral("memory"), large / 100.0, 3.0,
-            QStringLiteral("peak resident memory of the program comparing two 100 MB copies: "
+    // The largest copies a comparison reads: anything over 64 MiB is refused unread.
+    const double large = peak(scratch + QStringLiteral("/memory"), 64 * MB);
+    report({QStringLiteral("memory"), large / 64.0, 3.0,
+            QStringLiteral("peak resident memory of the program comparing two 64 MiB copies: "
                            "%1 MB (%2 MB when they are 10 KB each)")
                 .arg(large, 0, 'f', 1)
                 .arg(baseline, 0, 'f', 1)});

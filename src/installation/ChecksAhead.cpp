@@ -72,6 +72,11 @@ bool likelyCopied(const ChecksAhead::File& file, qint64 sourceSize)
 ChecksAhead::ChecksAhead(std::vector<File> files)
     : m_files(std::move(files)), m_slots(m_files.size())
 {
+}
+
+void ChecksAhead::start()
+{
+    m_started = true;
     // Every processor checks: the checkers run at a lower priority, so the copy and the
     // helper still get one when they need it.
     const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
@@ -228,6 +233,8 @@ void ChecksAhead::waitWhile(std::unique_lock<std::mutex>& lock, const Slot& slot
 
 QString ChecksAhead::problem(size_t index, const QByteArray& content)
 {
+    if (!m_started)
+        start();
     reached(index);
     if (m_threads.empty()) {
         PpdChecker checker;

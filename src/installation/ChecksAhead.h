@@ -16,9 +16,11 @@ class PpdChecker;
 
 // libcups's reading of a PPD costs more than its copy, so during a run the files that are
 // likely to be copied are read by libcups on other threads, ahead of the run, each thread
-// with a checker process of its own. The run still reads each file at its own step: an
-// answer found ahead is used only for exactly the bytes the run has just read, and
-// anything else is checked afresh by the threads, while the run handles events.
+// with a checker process of its own. The threads start when the run first asks for a
+// check: a run that copies nothing looks at no file twice. The run still reads each file
+// at its own step: an answer found ahead is used only for exactly the bytes the run has
+// just read, and anything else is checked afresh by the threads, while the run handles
+// events.
 class ChecksAhead
 {
 public:
@@ -29,7 +31,6 @@ public:
         bool compressed = false;
     };
 
-    // Starts the threads, one for each processor.
     explicit ChecksAhead(std::vector<File> files);
     ~ChecksAhead(); // stops the threads, ending the checks under way
     ChecksAhead(const ChecksAhead&) = delete;
@@ -38,7 +39,8 @@ public:
     // The run has come to the index-th file: what lies behind it is let go.
     void reached(size_t index);
     // PpdChecker::problem of this content of the index-th file, found ahead when it can be.
-    // Events are handled while it waits for a check.
+    // Events are handled while it waits for a check. The first call starts the threads,
+    // one for each processor.
     QString problem(size_t index, const QByteArray& content);
 
 private:
@@ -58,6 +60,7 @@ private:
         QString problem;
     };
 
+    void start();
     void work();
     // Checks one file taken from the waiting ones, and keeps the answer.
     void check(size_t index, PpdChecker& checker);
@@ -78,6 +81,7 @@ private:
     qint64 m_held = 0;                 // bytes of content held for files the run has not reached
     unsigned m_idle = 0;               // threads waiting for files
     size_t m_wakeAt = 0;               // where the run wakes them next
+    bool m_started = false;
     bool m_stopping = false;
     std::atomic<bool> m_cancelled{false}; // checks under way are to end at once
     std::vector<std::thread> m_threads;

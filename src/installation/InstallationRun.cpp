@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 using framework::FolderItem;
 
 namespace installation {
@@ -18,14 +20,14 @@ namespace {
 
 const QString CopyTool = QStringLiteral("/bin/cp");
 
-// Whether a copy left the installed file equal to its source, byte for byte.
-bool installedAsSource(const FolderItem& source, const FolderItem& installed)
+// Whether a copy left the installed file equal, byte for byte, to the source's bytes that
+// were read and checked at this step; a source that could not be read has nothing to be
+// equal to.
+bool installedAsSource(const QByteArray* checked, const FolderItem& installed, QByteArray& buffer)
 {
-    if (!Path::exists(installed) || !installed.Regular() || installed.Alias())
+    if (!checked || !Path::exists(installed) || !installed.Regular() || installed.Alias())
         return false;
-    ContentBuffers contents;
-    return readWhole(source, contents[0]) && readWhole(installed, contents[1]) &&
-           contents[0] == contents[1];
+    return readWhole(installed, buffer) && buffer == *checked;
 }
 
 // What the copy said about its failure: its last line.
@@ -72,14 +74,20 @@ framework::Expected<Preflight, RunStopped> preflight()
     return Preflight{folder, std::move(list)};
 }
 
-// Why CUPS could not use the file, or empty when it can. A file that is gone or cannot be
-// opened is left to the comparison and the copy, which report it as they always have.
-QString refusal(const FolderItem& entry, ChecksAhead& checks, size_t index)
+// Reads the file at this step into `bytes`, and says why CUPS could not use them, or
+// empty when it can. `read` tells whether there are bytes: a file that cannot be opened is
+// left to the copy, which reports it as it always has.
+QString refusal(const FolderItem& entry, QByteArray& bytes, bool& read, ChecksAhead& checks,
+                size_t index)
 {
-    const std::optional<PpdContent> content = readPpd(entry);
-    if (!content)
-        return {};
-    return content->problem.isEmpty() ? checks.problem(index, content->bytes) : content->problem;
+    bool tooLarge = false;
+    read = readWhole(entry, bytes, &tooLarge);
+    if (!read)
+        return tooLarge ? QStringLiteral("larger than 64 MiB, more than a PPD holds") : QString();
+    if (!compressedName(entry.Name()))
+        return checks.problem(index, bytes);
+    const PpdContent content = gunzip(bytes);
+    return content.problem.isEmpty() ? checks.problem(index, content.bytes) : content.problem;
 }
 
 // What the checks ahead need of each file of the list: where it is and where it goes.
@@ -108,6 +116,23 @@ QString otherForm(const QString& name)
     return {};
 }
 
+// What becomes of a file that is no longer a visible one that can be read: hidden or a
+// folder now, it is skipped; a device, pipe or socket now, it fails and is never read.
+// Nothing for a regular file, the common case, told apart with one look; nor for one that
+// has gone, which the comparison deals with.
+std::optional<FileResult> changedSinceListed(const FolderItem& entry)
+{
+    if (!entry.Visible())
+        return FileResult{FileOutcome::Skipped, {}};
+    if (entry.Regular())
+        return std::nullopt;
+    if (entry.Directory())
+        return FileResult{FileOutcome::Skipped, {}};
+    if (entry.Exists())
+        return FileResult{FileOutcome::Failed, QStringLiteral("not a regular file")};
+    return std::nullopt;
+}
+
 // What became of one file; in a check, what would become of it.
 FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view, ChecksAhead& checks,
                       size_t index)
@@ -117,18 +142,19 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view, C
     // only spelled out for a copy, which most files of a repeated run never need.
     const FolderItem destination = PPDfolder().Child(name);
 
-    if (!entry.Visible() || entry.Directory())
-        return {FileOutcome::Skipped, {}};
-    // Turned into a device, pipe or socket since the listing: never read.
-    if (entry.Exists() && !entry.Regular())
-        return {FileOutcome::Failed, QStringLiteral("not a regular file")};
+    if (const std::optional<FileResult> changed = changedSinceListed(entry))
+        return *changed;
     QString tooLarge;
     if (match(name, view.tell, &tooLarge))
         return {FileOutcome::Unchanged, {}};
     // CUPS gets only files it can list and print with. Only what is about to be copied is
     // read: CUPS has an identical file already, and reading every unchanged PPD again
-    // would make a run that has nothing to do many times slower.
-    if (const QString problem = tooLarge.isEmpty() ? refusal(entry, checks, index) : tooLarge;
+    // would make a run that has nothing to do many times slower. The bytes checked are the
+    // ones the copy is compared with.
+    ContentBuffers contents;
+    bool read = false;
+    if (const QString problem =
+            tooLarge.isEmpty() ? refusal(entry, contents[0], read, checks, index) : tooLarge;
         !problem.isEmpty())
         return {FileOutcome::Failed, problem};
     // Using a nil folder or entry raises, which ends the run.
@@ -144,7 +170,7 @@ FileResult installOne(const FolderItem& entry, Mode mode, const RunView& view, C
     const QByteArray output = Authorized::execPrivileged(
         CopyTool, {QStringLiteral("-fp"), OSXFileToolsBasic::unixPath(entry),
                    OSXFileToolsBasic::unixPath(destination)});
-    if (!installedAsSource(entry, installed))
+    if (!installedAsSource(read ? &contents[0] : nullptr, installed, contents[1]))
         return {FileOutcome::Failed, copyFailure(output)};
     // CUPS lists every file of its folder, so both forms of one driver show up twice.
     const QString other = otherForm(name);

@@ -55,13 +55,13 @@ public:
     ReadsWatch& operator=(const ReadsWatch&) = delete;
 
     // Waits until each of the names has been read; false when that has not happened within
-    // a limit far beyond what the reads take.
-    bool waitFor(QSet<QString> names)
+    // the limit, by default far beyond what the reads take.
+    bool waitFor(QSet<QString> names, qint64 limitMs = 10000)
     {
         QElapsedTimer timer;
         timer.start();
         while (m_fd >= 0 && !names.isEmpty()) {
-            const qint64 left = 10000 - timer.elapsed();
+            const qint64 left = limitMs - timer.elapsed();
             if (left <= 0)
                 return false;
             pollfd ready{m_fd, POLLIN, 0};
@@ -146,6 +146,23 @@ private slots:
         }
         QCOMPARE(answers,
                  (QStringList{{}, "no PageSize option", {}, {}, "no PageSize option", {}}));
+    }
+
+    // Nothing is read ahead before the run first asks for a check: a run with nothing to
+    // copy reads each file once. Once asked, the threads go through the rest.
+    void checksStartWithTheFirstQuestion()
+    {
+        QStringList names;
+        for (int i = 0; i < 4; ++i) {
+            names.append(QStringLiteral("new %1.ppd").arg(i));
+            writeFile(source(names.last()), ppd("New"));
+        }
+        ReadsWatch reads(m_folder.filePath("PPDs"));
+        ChecksAhead checks(files(names));
+        checks.reached(1);
+        QVERIFY(!reads.waitFor(QSet<QString>(names.begin() + 2, names.end()), 300));
+        QCOMPARE(checks.problem(1, contentOf(source(names[1]))), QString());
+        QVERIFY(reads.waitFor(QSet<QString>(names.begin() + 2, names.end())));
     }
 
     // A file checked ahead and then changed is judged by what the run read afterwards, in
