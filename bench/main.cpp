@@ -23,7 +23,6 @@
 #include "platform/ToolRoads.h"
 #include "privileged/Authorized.h"
 #include "privileged/Hooks.h"
-#include "resources/Script168.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +68,6 @@ void startFramework(char** argv)
 {
     static int count = 1;
     framework::initialise(count, argv);
-    resources::registerScripts();
     startup::InitPluginEntrypoints();
     // A message box would wait for a person; its text goes to the error output instead.
     static ErrorOutputBoxes boxes;
