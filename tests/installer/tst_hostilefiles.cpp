@@ -236,14 +236,18 @@ private slots:
     // A run that ends (the program quitting) does not wait for the checks made ahead.
     void checksUnderWayEndWithTheRun()
     {
+        const QString good = ppds() + QStringLiteral("/good.ppd");
         const QString path = ppds() + QStringLiteral("/hostile.ppd");
+        writeFile(good, ppd("Good"));
         writeFile(path, hostile("many options"));
         std::optional<installation::ChecksAhead> checks;
         checks.emplace(std::vector<installation::ChecksAhead::File>{
+            {QFile::encodeName(good), QFile::encodeName(system() + "/good.ppd"), false},
             {QFile::encodeName(path), QFile::encodeName(system() + "/hostile.ppd"), false},
             {QFile::encodeName(path), QFile::encodeName(system() + "/other.ppd"), false}});
-        checks->reached(0);
-        // Long enough for a thread to be reading it.
+        // The first question starts the threads, which go on to the hostile files.
+        QCOMPARE(checks->problem(0, ppd("Good")), QString());
+        // Long enough for a thread to be reading one of them.
         QTest::qWait(300);
         QElapsedTimer elapsed;
         elapsed.start();
