@@ -33,9 +33,9 @@ bool match(const QString& name, const Notice& tell, QString* problem)
             // Not a PPD CUPS could use, and never read: the run reports the file.
             if (tooLarge) {
                 if (problem)
-                    *problem = i == 0 ? QStringLiteral("larger than 64 MiB, more than a PPD holds")
-                                      : QStringLiteral("the installed copy is larger than 64 MiB, "
-                                                       "more than a PPD holds");
+                    *problem = i == 0
+                                   ? tooLargeProblem()
+                                   : QStringLiteral("the installed copy is ") + tooLargeProblem();
                 return false;
             }
             tell(QStringLiteral("Unable to open ") + OSXFileToolsBasic::unixPath(items[i]));

@@ -83,7 +83,7 @@ QString refusal(const FolderItem& entry, QByteArray& bytes, bool& read, ChecksAh
     bool tooLarge = false;
     read = readWhole(entry, bytes, &tooLarge);
     if (!read)
-        return tooLarge ? QStringLiteral("larger than 64 MiB, more than a PPD holds") : QString();
+        return tooLarge ? tooLargeProblem() : QString();
     if (!compressedName(entry.Name()))
         return checks.problem(index, bytes);
     const PpdContent content = gunzip(bytes);

@@ -51,7 +51,7 @@ std::optional<PpdContent> readPpd(const framework::FolderItem& item)
         return std::nullopt;
     if (stream.Length() > MaxContent) {
         stream.Close();
-        return PpdContent{{}, QStringLiteral("larger than 64 MiB, more than a PPD holds")};
+        return PpdContent{{}, tooLargeProblem()};
     }
     const QByteArray bytes = stream.Read(stream.Length());
     stream.Close();

@@ -12,6 +12,11 @@
 namespace installation {
 
 constexpr qint64 MaxContent = qint64(64) << 20;
+// Why a file over MaxContent is refused unread.
+inline QString tooLargeProblem()
+{
+    return QStringLiteral("larger than 64 MiB, more than a PPD holds");
+}
 
 // Whether the name is that of a compressed PPD, ".ppd.gz" in any case.
 bool compressedName(const QString& name);

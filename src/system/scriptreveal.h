@@ -6,10 +6,8 @@
 #include <QList>
 #include <QString>
 
-// Runs the reveal script, number 168, which shows a folder in the file manager.
+// Runs the reveal script, which shows a folder in the file manager.
 namespace scriptreveal {
-
-constexpr int ScriptNumber = 168;
 
 // Script 168: shows the folder named by its one parameter, a colon path, in the file
 // manager. Empty on success, an error text otherwise.
