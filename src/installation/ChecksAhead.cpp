@@ -236,9 +236,11 @@ QString ChecksAhead::problem(size_t index, const QByteArray& content)
     if (!m_started)
         start();
     reached(index);
+    // With no thread, the run checks each file itself, through one checker for the run.
     if (m_threads.empty()) {
-        PpdChecker checker;
-        return checker.problem(content);
+        if (!m_ownChecker)
+            m_ownChecker.emplace();
+        return m_ownChecker->problem(content);
     }
     std::unique_lock lock(m_mutex);
     Slot& slot = m_slots[index];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "installation/PpdCheck.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace installation {
-
-class PpdChecker;
 
 // libcups's reading of a PPD costs more than its copy, so during a run the files that are
 // likely to be copied are read by libcups on other threads, ahead of the run, each thread
@@ -85,6 +85,7 @@ private:
     bool m_stopping = false;
     std::atomic<bool> m_cancelled{false}; // checks under way are to end at once
     std::vector<std::thread> m_threads;
+    std::optional<PpdChecker> m_ownChecker; // the run's own, when no thread could start
 };
 
 } // namespace installation
