@@ -181,6 +181,11 @@ void afterReport(const printers::Before& before, const installation::RunResult& 
     const LiveWait wait;
     const printers::Listed<printers::Queue> queues =
         printers::queuesWithin(printers::QueueMilliseconds, std::cref(wait));
+    // Without the queues, a printer that has one cannot be told from one that has none.
+    if (!queues.problem.isEmpty()) {
+        log(QStringLiteral("No printers were checked: %1.").arg(queues.problem));
+        return;
+    }
     for (const printers::Offer& offer :
          printers::printersToOffer(devices->items, queues.items, *outcome))
         setUp(offer, rights.road);

@@ -62,12 +62,13 @@ QString queueNameFor(const QString& model, const QStringList& taken)
         else if (!name.isEmpty() && !name.endsWith(QLatin1Char('-')))
             name += QLatin1Char('-');
     }
+    // CUPS takes names of up to 127 bytes; room is kept for a number. Cut first, so the cut
+    // leaves no dash at the end.
+    name.truncate(100);
     while (name.endsWith(QLatin1Char('-')))
         name.chop(1);
     if (name.isEmpty())
         name = QStringLiteral("Printer");
-    // CUPS takes names of up to 127 bytes; room is kept for a number.
-    name.truncate(100);
     const auto isTaken = [&taken](const QString& candidate) {
         return taken.contains(candidate, Qt::CaseInsensitive);
     };

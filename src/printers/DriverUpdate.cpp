@@ -7,6 +7,7 @@
 #include "printers/PpdKeywords.h"
 #include "printers/PrinterAdmin.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace printers {
@@ -37,7 +38,8 @@ Before lookBeforeRun(const std::function<void()>& between)
     before.queues = queuesWithin(QueueMilliseconds, between);
     QSet<QString> used;
     for (const Queue& queue : before.queues.items)
-        used.insert(queue.makeAndModel);
+        if (!queue.makeAndModel.isEmpty())
+            used.insert(queue.makeAndModel);
     if (used.isEmpty())
         return before;
     const framework::FolderItem folder = installation::PPDfolder();
@@ -55,13 +57,16 @@ Before lookBeforeRun(const std::function<void()>& between)
 QList<Move> queuesToMove(const Before& before, const InstallationOutcome& outcome)
 {
     QList<Move> moves;
-    if (!before.concernsCups)
+    if (!before.concernsCups || before.queues.items.isEmpty())
         return moves;
+    // The new version is the source's: the installed copy after an install, and what a check
+    // would install. Each source is read once, however many queues there are.
+    QHash<QString, QString> drivers;
+    for (const QString& name : outcome.replaced)
+        drivers.insert(name, nickNameOf(installation::sourceFolder().Child(name)));
     for (const Queue& queue : before.queues.items) {
         for (const QString& name : outcome.replaced) {
-            // The new version is the source's: the installed copy after an install, and what
-            // a check would install.
-            const QString driver = nickNameOf(installation::sourceFolder().Child(name));
+            const QString driver = drivers.value(name);
             const QString earlier = before.installedNickNames.value(name);
             const bool onIt = (!earlier.isEmpty() && queue.makeAndModel == earlier) ||
                               (!driver.isEmpty() && queue.makeAndModel == driver);

@@ -59,6 +59,13 @@ QString changeDriver(Road road, const Queue& queue, const QString& ppdName)
 QString addQueue(Road road, const QString& queue, const QString& deviceUri, const QString& ppdName,
                  const QString& info)
 {
+    // CUPS-Add-Modify-Printer changes a queue that is there: a new printer never takes over
+    // an existing one's name.
+    QString problem;
+    if (scheduler::queueExists(queue, &problem))
+        return QStringLiteral("a printer named \"%1\" is already set up").arg(queue);
+    if (!problem.isEmpty())
+        return problem;
     switch (road) {
     case Road::Root:
         return scheduler::addQueue(queue, deviceUri, ppdName, info);

@@ -311,6 +311,22 @@ class PrintersTest(CupsCase):
         self.assertFalse(self.installer.message_box_texts())
         self.assertNotIn("Thing 9", log_of(self.installer))
 
+    def test_setting_up_a_printer_never_changes_a_queue_of_the_same_name(self):
+        self.make_queues()
+        before = self.contents("Office")
+
+        def add(queue):
+            return subprocess.run([ARGS.road, "add", queue, LASER_URI, COLORJET], env=CUPS.env,
+                                  capture_output=True, text=True, timeout=120).stdout.strip()
+        self.assertEqual(add("Office"), 'a printer named "Office" is already set up')
+        self.assertEqual(self.contents("Office"), before)
+        self.assertIn("device for Office: ipp://localhost/ipp/print",
+                      CUPS.run("lpstat", "-v", "Office", check=True).stdout)
+        # The same request under a free name sets the printer up.
+        self.assertEqual(add("Desk"), "ok")
+        self.assertEqual(keyword(queue_ppd("Desk"), "NickName"),
+                         keyword(os.path.join(self.ppds, COLORJET), "NickName"))
+
     def test_a_cups_that_never_answers_neither_freezes_the_window_nor_holds_up_the_install(self):
         silent = SilentScheduler(os.path.join(self.folder, "silent.sock"))
         self.addCleanup(silent.close)
@@ -417,6 +433,8 @@ class PkHelperRoadTest(CupsCase):
             self.assertIn(LASER_URI + " MFG:Example Printworks;MDL:Example Laser 2100;"
                           "CMD:POSTSCRIPT;", devices)
             self.assertEqual(self.as_nobody(bus, "add", "Desk", LASER_URI, LASER), "ok")
+            self.assertEqual(self.as_nobody(bus, "add", "Office", LASER_URI, COLORJET),
+                             'a printer named "Office" is already set up')
             # A queue gone since it was listed fails, and is not made anew.
             CUPS.run("lpadmin", "-x", "Studio", check=True)
             self.assertEqual(self.as_nobody(bus, "move", "Studio", COLORJET),

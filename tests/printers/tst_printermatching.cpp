@@ -134,6 +134,8 @@ void TestPrinterMatching::queueNames_data()
     QTest::newRow("letters beyond ASCII") << "Drucker Größe 2" << QStringList() << "Drucker-Gr-e-2";
     QTest::newRow("taken, in another case") << "Laser 1" << QStringList{"laser-1"} << "Laser-1-2";
     QTest::newRow("taken twice") << "Laser 1" << QStringList{"Laser-1", "Laser-1-2"} << "Laser-1-3";
+    QTest::newRow("cut at a dash")
+        << QString(99, QLatin1Char('A')) + " B" << QStringList() << QString(99, QLatin1Char('A'));
     QTest::newRow("nothing usable") << "/// ###" << QStringList() << "Printer";
     QTest::newRow("a shell's characters")
         << "a;rm -rf $HOME`x`" << QStringList() << "a-rm-rf-HOME-x";
