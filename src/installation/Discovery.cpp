@@ -42,11 +42,16 @@ QList<FolderItem> PPDlist()
 {
     QList<FolderItem> list;
     // The folder is asked afresh at every step, so the listing follows it as it changes.
-    for (int index = 1; index <= sourceFolder().Count(); ++index) {
+    // There is an index-th entry exactly when the count reaches it, so one look at the
+    // folder answers both.
+    for (int index = 1;; ++index) {
         const FolderItem entry = sourceFolder().Item(index);
+        if (entry.isNil())
+            break;
         // Only a regular file (or a link to one) is a PPD file: a FIFO, socket or device
         // named like one would block or never end, and a broken link has nothing to copy.
-        if (entry.Visible() && !entry.Directory() && entry.Regular()) {
+        // A regular file is never a folder, so one look answers both.
+        if (entry.Visible() && entry.Regular()) {
             if (ppdName(entry.Name()))
                 list.append(entry);
         }
