@@ -51,14 +51,34 @@ def run_playbook(test, playbook, medium, *extra, env=None):
     return output["stats"]["localhost"], report
 
 
+def lay_out_medium(args):
+    """A scratch folder laid out as the medium the playbook copies: the command line, the
+    helper and the PPD checker, with no PPDs yet. Returns its path."""
+    medium = tempfile.mkdtemp(prefix="ppd-medium-")
+    os.chmod(medium, 0o755)
+    shutil.copy2(args.cli, os.path.join(medium, "ppd-installer-cli"))
+    shutil.copy2(args.helper, os.path.join(medium, "ppd-installer-helper"))
+    shutil.copy2(os.path.join(os.path.dirname(args.cli), "ppd-installer-checker"), medium)
+    return medium
+
+
+def arguments_and_namespace(*names):
+    """The arguments both playbook tests take, and the names given; then this process
+    re-run in a mount namespace of its own. Returns the arguments, the rest for unittest,
+    and why the test cannot run here (None when it can)."""
+    parser = argparse.ArgumentParser()
+    for name in ("--cli", "--helper", "--playbook") + names:
+        parser.add_argument(name, required=True)
+    args, rest = parser.parse_known_args()
+    if not shutil.which("ansible-playbook"):
+        return args, rest, ("ansible-playbook is not installed (scripts/install-deps.sh "
+                            "installs ansible-core)")
+    return args, rest, private_cups.reexec_in_namespace()
+
+
 class PlaybookTest(unittest.TestCase):
     def setUp(self):
-        self.medium = tempfile.mkdtemp(prefix="ppd-medium-")
-        os.chmod(self.medium, 0o755)
-        shutil.copy2(ARGS.cli, os.path.join(self.medium, "ppd-installer-cli"))
-        shutil.copy2(ARGS.helper, os.path.join(self.medium, "ppd-installer-helper"))
-        shutil.copy2(os.path.join(os.path.dirname(ARGS.cli), "ppd-installer-checker"),
-                     self.medium)
+        self.medium = lay_out_medium(ARGS)
         self.ppds = os.path.join(self.medium, "PPDs")
         os.mkdir(self.ppds)
         self.files = {"Alpha 100.ppd": ppd("Alpha 100"), "beta.ppd.gz": gz(ppd("Beta 200")),
@@ -120,16 +140,7 @@ class PlaybookTest(unittest.TestCase):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--helper", required=True)
-    parser.add_argument("--playbook", required=True)
-    ARGS, rest = parser.parse_known_args()
-    if not shutil.which("ansible-playbook"):
-        print("skipped: ansible-playbook is not installed (scripts/install-deps.sh installs "
-              "ansible-core)")
-        return SKIPPED
-    reason = private_cups.reexec_in_namespace()
+    ARGS, rest, reason = arguments_and_namespace()
     if reason:
         print("skipped: " + reason)
         return SKIPPED

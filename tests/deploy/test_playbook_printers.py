@@ -6,18 +6,17 @@ Runs in a mount namespace of its own with the private cupsd of the e2e tests; sk
 the reason where that cannot be made.
 """
 
-import argparse
 import os
 import shutil
 import sys
-import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, HERE)
 import private_cups  # noqa: E402
-from test_playbook import run_playbook  # noqa: E402
+from test_playbook import (arguments_and_namespace, lay_out_medium,  # noqa: E402
+                           run_playbook)
 
 ARGS = None
 CUPS = None
@@ -27,12 +26,7 @@ LASER = "Example Laser 2100.ppd"
 
 class PlaybookPrintersTest(unittest.TestCase):
     def setUp(self):
-        self.medium = tempfile.mkdtemp(prefix="ppd-medium-")
-        os.chmod(self.medium, 0o755)
-        shutil.copy2(ARGS.cli, os.path.join(self.medium, "ppd-installer-cli"))
-        shutil.copy2(ARGS.helper, os.path.join(self.medium, "ppd-installer-helper"))
-        shutil.copy2(os.path.join(os.path.dirname(ARGS.cli), "ppd-installer-checker"),
-                     self.medium)
+        self.medium = lay_out_medium(ARGS)
         shutil.copytree(ARGS.samples, os.path.join(self.medium, "PPDs"))
 
     def tearDown(self):
@@ -81,17 +75,7 @@ class PlaybookPrintersTest(unittest.TestCase):
 
 def main():
     global ARGS, CUPS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--helper", required=True)
-    parser.add_argument("--playbook", required=True)
-    parser.add_argument("--samples", required=True)
-    ARGS, rest = parser.parse_known_args()
-    if not shutil.which("ansible-playbook"):
-        print("skipped: ansible-playbook is not installed (scripts/install-deps.sh installs "
-              "ansible-core)")
-        return SKIPPED
-    reason = private_cups.reexec_in_namespace()
+    ARGS, rest, reason = arguments_and_namespace("--samples")
     if reason:
         print("skipped: " + reason)
         return SKIPPED
